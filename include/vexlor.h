@@ -1,0 +1,14 @@
+// Vexlor: the one header a program includes. Every command is a plain function in
+// namespace vexlor taking 32-bit ints, floats, unsigned values and zero-terminated
+// 8-bit strings.
+//
+// Returned strings: a command that returns a string takes the caller's previous string
+// (or null) as its first argument, frees it, and returns a new string. Free the last one
+// with FreeString (or pass it back to the next call).
+#pragma once
+
+#include "vexlor/core.h"
+#include "vexlor/maths.h"
+#include "vexlor/arrays.h"
+#include "vexlor/strings.h"
+#include "vexlor/vectors.h"

@@ -1,0 +1,36 @@
+// Start-up, the main window and its message pump, and runtime errors.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core_data.h"
+
+namespace vexlor {
+
+// Window modes for StartEngine.
+enum WindowMode : int {
+  kWindowHidden = 0,
+  kWindowNormal = 1,    // centred, with caption and frame
+  kWindowWorkArea = 2,  // popup covering the desktop work area
+  kWindowFullScreen = 3,
+  kWindowScreen = 4,    // popup covering the screen
+};
+
+// 0 on success, 1 on failure (the reason was shown in a message box).
+int StartEngine(int mode, int width, int height, int depth, InstanceHandle instance,
+                const char* title);
+int CloseEngine();
+bool KeepRunning();
+int PumpMessages();
+int PumpAndRefresh();
+std::intptr_t MainWindowProc(WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wparam, std::intptr_t lparam);
+void SetMouseCursor(int index);
+void SetEscapeCell(int* cell);
+int SendDebuggerMessage(int code, const void* data, int length);
+void SendDebuggerText(const char* text);
+
+// Frees a string returned by a command.
+void FreeString(char* text);
+
+}  // namespace vexlor
