@@ -73,9 +73,11 @@ struct CoreData {
   void (*AllocString)(char** slot, unsigned size);
   int (*PumpMessages)();
   void (*PrintText)(const char* text, bool newline);
-  void (*ResolveMediaPath)(char* name);
-  void (*UnlockMediaFile)(char* name);
-  void (*RelockMediaFile)(char* name);
+  // capacity: size of the caller's name buffer; a resolved path that would not fit
+  // leaves the name unchanged.
+  void (*ResolveMediaPath)(char* name, unsigned capacity);
+  void (*UnlockMediaFile)(const char* name);
+  void (*RelockMediaFile)(const char* name);
   void (*SetMouseCursor)(int index);
 
   int* errorState;

@@ -50,6 +50,9 @@ CoreState& coreState();
 // Back to the state of a fresh process (tests run several engines in one process).
 void resetCoreState();
 
+// The console installs its print routine as CoreData's PrintText entry.
+void setConsolePrintEntry(void (*print)(const char* text, bool newline));
+
 // The frame cycle and the per-frame media update (music, sound, animation).
 void RunFrameCycle();
 void RunMediaUpdate();

@@ -30,6 +30,19 @@ void SetEscapeCell(int* cell);
 int SendDebuggerMessage(int code, const void* data, int length);
 void SendDebuggerText(const char* text);
 
+// Frame cycle.
+void RefreshScreen();      // one frame, then a pump
+void RefreshScreenFast();  // one frame, no pump
+void SetManualRefresh();
+void SetAutoRefresh();
+void SetFrameRate(int rate);  // > 0: at most rate frames a second; < 0: skip to -rate ms
+void SetIdleSleep(int flag);
+void SetCameraMask(std::uint32_t mask);
+void SetDrawingOver3D();
+void SetDrawingBehind3D();
+void SetSpritesBehind3D();
+void SetSpritesOver3D();
+
 // Frees a string returned by a command.
 void FreeString(char* text);
 
