@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/console_state.h"
 #include "core/core_data.h"
 #include "core/core_state.h"
 #include "core/media_hooks.h"
@@ -207,6 +208,7 @@ int StartEngine(int mode, int width, int height, int depth, InstanceHandle insta
   const int* cell = GetErrorCell();
   if ((cell && *cell != 0) || !modeSet) return 1;
 
+  installConsole();
   cd.AllocString = AllocString;
   cd.PumpMessages = PumpMessages;
   cd.PrintText = gPrintText;
@@ -274,7 +276,11 @@ int CloseEngine() {
   }
 
   st.systemColorsSaved = false;
-  if (st.displayActive && t.display.ResetDevice) t.display.ResetDevice();
+  if (st.displayActive) {
+    if (t.display.ResetDevice) t.display.ResetDevice();
+  } else {
+    windowConsoleRelease();
+  }
 
   if (st.displayActive) {
     if (t.display.Destructor) t.display.Destructor();

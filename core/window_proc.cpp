@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/console_state.h"
 #include "core/core_data.h"
 #include "core/core_state.h"
 #include "vexlor/core.h"
@@ -65,6 +66,7 @@ int scaleMouse(int position, int windowSize, int clientSize) {
 void paint(os::WindowHandle window) {
   os::validate(window);
   const CoreData& cd = *GetCoreData();
+  if (windowConsoleExists()) windowConsolePaint();
   const DisplayLink& display = GetLinkTable().display;
   if (cd.windowMode == 1 && display.EndScene && display.Present && display.BeginScene) {
     display.EndScene();
