@@ -8,6 +8,7 @@
 #pragma once
 
 #include "vexlor/core.h"
+#include "vexlor/console.h"
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
