@@ -8,7 +8,9 @@
 //             keys and printed console text is echoed to standard output.
 //
 // Windows are named by handles: non-zero pointer-sized integers that stay valid until
-// the window is destroyed (and are never reused within a process).
+// the window is destroyed (and are never reused within a process). Handles, wparam and
+// lparam are pointer-sized where the original platform had 32-bit values, so a message
+// can carry a pointer on 64-bit builds (set text and get text do).
 #pragma once
 
 #include <cstdint>
@@ -61,11 +63,15 @@ bool registerClass(const WindowClass& cls);  // false when the name is taken
 bool unregisterClass(const std::string& name);
 
 // Creates a window of a registered class. x, y, width, height is the outer rectangle
-// (frame and caption included). Sends create (and, when visible, show) messages.
+// (frame and caption included). Sends create (and, when visible, show) messages; a
+// procedure that answers create with -1 refuses the window (0 is returned).
+// A parent with style::kChild makes a child window; other windows are top-level.
 WindowHandle createWindow(const std::string& className, const std::string& title,
                           std::uint32_t style, int x, int y, int width, int height,
                           WindowHandle parent);
-bool destroyWindow(WindowHandle window);  // sends destroy
+// Sends destroy, destroys child and owned windows, and drops messages still queued for
+// the window.
+bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 std::vector<WindowHandle> topLevelWindows();     // in z-order, top first
 std::vector<WindowHandle> childWindows(WindowHandle parent);
@@ -76,8 +82,10 @@ WindowHandle findWindow(const std::string& className, const std::string& title);
 WindowProc setWindowProc(WindowHandle window, WindowProc proc);
 WindowProc windowProc(WindowHandle window);
 
-// The default handling of a message: set text stores the title, close destroys the
-// window, paint validates, and so on.
+// The default handling of a message: set text stores the title (lparam: the text) and
+// returns 1; get text copies the title into the buffer at lparam of wparam bytes
+// (terminated) and returns the length copied; close destroys the window; paint
+// validates; everything else returns 0.
 std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message,
                             std::uintptr_t wparam, std::intptr_t lparam);
 // Calls the window's procedure directly and returns its result.
@@ -90,10 +98,15 @@ bool postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wpar
                  std::intptr_t lparam);
 void postQuitMessage(int exitCode);
 // Takes the next message, in order, after first gathering backend events (SDL events,
-// or standard input in headless terminal mode). False when none is waiting.
+// or standard input in headless terminal mode). False when none is waiting. With the
+// queue empty, an invalid window yields a paint message; taking it (remove) validates
+// the window, so a procedure that does not validate cannot keep the pump busy forever.
 bool peekMessage(Message& out, bool remove = true);
 // A key down / system key down of a key that types a character (printable keys,
-// Return, Escape, Backspace, Tab) posts the character message. True when it did.
+// Return, Escape, Backspace, Tab) posts the character message (system character for a
+// system key), to be taken next. Shift, Ctrl and Caps Lock count as they were when the
+// key message was taken. A character already queued behind its key (injected typing,
+// SDL text input) is not produced again. True when it posted one.
 bool translateMessage(const Message& m);
 std::intptr_t dispatchMessage(const Message& m);
 
@@ -108,7 +121,9 @@ bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool r
 bool setWindowPosition(WindowHandle window, int x, int y);
 bool setWindowSize(WindowHandle window, int width, int height);
 
-bool setWindowText(WindowHandle window, const std::string& text);  // sends set text
+// Sends set text; returns the procedure's answer (the default procedure stores the text
+// and answers 1).
+bool setWindowText(WindowHandle window, const std::string& text);
 std::string windowText(WindowHandle window);
 
 std::uint32_t windowStyle(WindowHandle window);
@@ -149,8 +164,10 @@ Rect workArea();  // the screen less the desktop's panels
 // ---- Presenting pixels ------------------------------------------------------------
 
 // Shows the source rectangle of a 32-bit X8R8G8B8 image in the destination rectangle
-// of the window's client area, scaled. The headless backend keeps the client-sized
-// composed frame for tests and screenshots.
+// of the window's client area, scaled (nearest sampling). An all-zero rectangle means the
+// whole image or the whole client area. Parts of the source outside the image, and of
+// the destination outside the client, are skipped; client pixels outside the destination
+// keep what they showed.
 void presentPixels(WindowHandle window, const std::uint32_t* pixels, int width, int height,
                    int pitchBytes, const Rect& source, const Rect& destination);
 // What the window shows now: client-sized X8R8G8B8 pixels (both backends keep it).
@@ -170,14 +187,16 @@ void sleepMs(unsigned milliseconds);
 // ---- Message boxes ----------------------------------------------------------------
 
 // sdl: a real dialog; headless: one line on standard error ("caption: text"), never
-// blocking, returning the default button's id.
+// blocking, returning the answer set by headless::setMessageBoxAnswer (kIdOk unless set).
 int messageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                unsigned flags);
 
 // ---- Cursors ----------------------------------------------------------------------
 
 enum class SystemCursor { Arrow, Wait, Hand, IBeam, Cross };
-// Loads a ".cur" file (or any image with a hot spot); 0 when missing or not valid.
+// Loads a ".cur" or ".ico" file (or a PNG or BMP image, hot spot at its corner), scaled
+// to width x height (0 x 0 keeps the file's size); 0 when missing or not valid. File
+// names are matched as the engine's other files are (any letter case, backslashes).
 CursorHandle loadCursorFile(const std::string& path, int width = 32, int height = 32);
 CursorHandle systemCursor(SystemCursor which);
 CursorHandle setCursor(CursorHandle cursor);  // returns the previous cursor

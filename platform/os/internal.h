@@ -1,0 +1,183 @@
+// State and helpers shared by the window layer's source files. Not part of the public
+// interface: only platform/os and its tests include it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vexlor::platform::os::detail {
+
+struct WindowRecord {
+  WindowHandle handle = 0;
+  std::string className;
+  std::string title;
+  std::uint32_t style = 0;
+  WindowProc proc = nullptr;
+  WindowHandle parent = 0;
+  Rect outer;            // screen coordinates, frame included
+  Rect restoreOuter;     // the outer rectangle before a minimise or maximise
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool topmost = false;
+  bool invalid = false;
+  bool erase = false;
+  bool destroying = false;
+  IconHandle icon = 0;
+  // The composed client-sized frame (X8R8G8B8) that presentPixels keeps.
+  std::vector<std::uint32_t> frame;
+  int frameWidth = 0, frameHeight = 0;
+  // sdl backend only.
+  SDL_Window* sdlWindow = nullptr;
+  SDL_Renderer* sdlRenderer = nullptr;
+  SDL_Texture* sdlTexture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  bool bordersPending = false;  // outer size asked for before the frame was known
+  std::uint32_t bordersDeadline = 0;  // tick after which the frame is taken as final
+};
+
+struct WindowClassRecord {
+  WindowClass cls;
+};
+
+struct State {
+  std::map<std::string, WindowClassRecord> classes;
+  std::map<WindowHandle, std::unique_ptr<WindowRecord>> windows;
+  std::vector<WindowHandle> zOrder;  // top-level windows, top first
+  std::vector<WindowHandle> creationOrder;
+  WindowHandle nextHandle = 0x10010;
+  WindowHandle focus = 0;
+  WindowHandle foreground = 0;
+  std::deque<Message> queue;
+  // headless virtual devices
+  int screenWidth = 1920, screenHeight = 1080;
+  bool workAreaSet = false;
+  Rect workArea;
+  bool keyDown[256] = {};  // as injected (headless devices)
+  bool capsLock = false;
+  // Modifier keys as of the last key message taken from the queue: characters are
+  // translated with the state their key was pressed in, not the state at pump time.
+  bool shiftTaken = false, controlTaken = false, altTaken = false, capsTaken = false;
+  unsigned mouseButtons = 0;  // MK_ bits
+  int cursorX = 0, cursorY = 0;
+  int messageBoxAnswer = mb::kIdOk;
+  std::vector<std::string> messageBoxLog;
+  bool terminalModeSet = false;
+  bool terminalMode = true;
+  bool terminalClosed = false;
+  int cursorCount = 0;
+  CursorHandle cursor = 0;
+};
+
+State& state();
+WindowRecord* find(WindowHandle window);
+bool isSdl();
+
+// Frame offsets of a style: left, top, right, bottom edges of the frame around the client.
+struct FrameEdges {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameEdges headlessFrame(std::uint32_t style);
+bool isTopLevel(const WindowRecord& w);
+// The client area's top-left corner in screen coordinates.
+void clientOrigin(WindowRecord& w, int& x, int& y);
+void clientSize(WindowRecord& w, int& width, int& height);
+// x in the low word, y in the high word, each as a 16-bit two's complement value.
+std::intptr_t packPoint(int x, int y);
+
+// Messages from devices (key, mouse) and the window manager.
+void postDeviceMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                       std::intptr_t lparam);
+// The focus window, or the first visible top-level window, or the first top-level window.
+WindowHandle inputTarget();
+
+// Keyboard tables.
+struct KeyInfo {
+  std::uint16_t vk = 0;    // as reported in wparam (left/right variants folded)
+  std::uint8_t scan = 0;   // set-1 scan code
+  bool extended = false;
+};
+// vk may be a left/right variant; returns vk 0 for keys without a scan code.
+KeyInfo keyInfoForVirtualKey(std::uint16_t vk);
+// Key message lparam: repeat count 1, scan code, extended bit, context (Alt), previous
+// state and transition bits.
+std::intptr_t keyLParam(const KeyInfo& key, bool down, bool wasDown, bool alt);
+// The character a key types on a US layout with the given modifiers; 0 when none.
+int characterForKey(std::uint16_t vk, bool shift, bool capsLock, bool control);
+// True for keys whose character is printable text (as opposed to Return, Escape, ...).
+bool typesPrintable(std::uint16_t vk, bool control);
+// The key and shift state that types an ASCII byte; vk 0 when no key types it.
+std::uint16_t virtualKeyForCharacter(unsigned char c);
+// Current modifier state from the active backend.
+struct Modifiers {
+  bool shift = false, control = false, alt = false, capsLock = false;
+};
+Modifiers currentModifiers();
+
+// The terminal-mode conversion: each byte becomes key down, char, key up for the target.
+void postTypedBytes(const char* bytes, std::size_t count, WindowHandle window);
+
+// Shared pixel composition: scales the source rectangle of the image into the
+// destination rectangle of the window's kept frame (nearest sampling).
+void composeFrame(WindowRecord& w, const std::uint32_t* pixels, int width, int height,
+                  int pitchBytes, const Rect& source, const Rect& destination);
+// Resizes the kept frame to the client size, keeping overlapping pixels.
+void fitFrame(WindowRecord& w, int clientWidth, int clientHeight);
+
+// Cursor images decoded from ICO/CUR containers or plain images.
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<std::uint32_t> argb;  // A8R8G8B8, row-major, top row first
+};
+// Picks the entry closest to the wanted size (0 = the file's own size) and scales it.
+bool decodeCursorFile(const std::string& bytes, int wantWidth, int wantHeight,
+                      CursorImage& out);
+void releaseAllCursors();
+
+// ---- sdl backend ----
+namespace sdl {
+bool initVideo();  // SDL_Init of the video subsystem; false when no display answers
+bool createWindow(WindowRecord& w);
+void destroyWindow(WindowRecord& w);
+void setTitle(WindowRecord& w);
+void applyStyle(WindowRecord& w);
+void applyGeometry(WindowRecord& w);  // moves and sizes the native window to w.outer
+void show(WindowRecord& w, int showCommand);
+void raise(WindowRecord& w);
+void setTopmost(WindowRecord& w, bool on);
+void setIcon(WindowRecord& w, IconHandle icon);
+Rect outerRect(WindowRecord& w);
+void clientSize(WindowRecord& w, int& width, int& height);
+void clientPosition(WindowRecord& w, int& x, int& y);
+void present(WindowRecord& w);
+void pollEvents();
+int screenWidth();
+int screenHeight();
+Rect workArea();
+Modifiers modifiers();
+bool textInputActive();
+int messageBox(const std::string& text, const std::string& caption, unsigned flags);
+void* createCursor(const CursorImage& image);
+void* createSystemCursor(SystemCursor which);
+void freeCursor(void* cursor);
+void setCursor(void* cursor);  // null: the default cursor
+void showCursor(bool show);
+void warpMouse(int x, int y);
+void mousePosition(int& x, int& y);
+}  // namespace sdl
+
+// Icons are decoded images; sdl turns them into window icons.
+const CursorImage* iconImage(IconHandle icon);
+
+}  // namespace vexlor::platform::os::detail
