@@ -1,0 +1,248 @@
+// Clears and surface copies.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/device.h"
+#include "platform/gpu/pixel_format.h"
+#include "platform/gpu/pixel_pipeline.h"
+
+namespace vexlor::platform::gpu {
+
+namespace {
+
+Rect wholeRect(const Surface& s) { return Rect{0, 0, std::int32_t(s.width()), std::int32_t(s.height())}; }
+
+bool insideSurface(const Rect& r, const Surface& s) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         std::uint32_t(r.right) <= s.width() && std::uint32_t(r.bottom) <= s.height();
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  Rect i = intersect(a, b);
+  return i.left < i.right && i.top < i.bottom;
+}
+
+void fillColor(Surface& s, const Rect& r, std::uint32_t color) {
+  Format f = s.format();
+  int bpp = bytesPerPixel(f);
+  std::uint8_t px[4] = {};
+  writePixel(f, px, color);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = s.row(std::uint32_t(y)) + std::size_t(r.left) * bpp;
+    if (bpp == 4) {
+      std::uint32_t v;
+      std::memcpy(&v, px, 4);
+      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
+      std::fill(p, p + (r.right - r.left), v);
+    } else {
+      for (int x = r.left; x < r.right; ++x, row += bpp) std::memcpy(row, px, std::size_t(bpp));
+    }
+  }
+  s.markModified();
+}
+
+void fillDepth(Surface& s, const Rect& r, bool depth, bool stencil, float z, std::uint32_t st) {
+  Format f = s.format();
+  std::uint32_t zi = depthValue(f, z);
+  int bpp = bytesPerPixel(f);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* p = s.row(std::uint32_t(y)) + std::size_t(r.left) * bpp;
+    for (int x = r.left; x < r.right; ++x, p += bpp) {
+      if (bpp == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        if (f == Format::D15S1) {
+          if (depth) v = std::uint16_t((v & 1) | (zi << 1));
+          if (stencil) v = std::uint16_t((v & ~1u) | (st & 1));
+        } else if (depth) {
+          v = std::uint16_t(zi);
+        }
+        std::memcpy(p, &v, 2);
+      } else {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (f == Format::D32) {
+          if (depth) v = zi;
+        } else {
+          std::uint32_t smask = f == Format::D24S8 ? 0xFFu : f == Format::D24X4S4 ? 0xFu : 0u;
+          if (depth) v = (v & 0xFF) | (zi << 8);
+          if (stencil) v = (v & ~smask) | (st & smask);
+        }
+        std::memcpy(p, &v, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Result Device::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
+                     float z, std::uint32_t stencil) {
+  if ((count > 0 && !rects) || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) || flags == 0)
+    return kInvalidCall;
+  Surface* target = renderTargets_[0].get();
+  Surface* depth = depthStencil_.get();
+  if ((flags & (kClearZBuffer | kClearStencil)) && !depth) return kInvalidCall;
+  if ((flags & kClearStencil) && stencilBits(depth->format()) == 0) return kInvalidCall;
+  if (lost_ != LostState::None) return kOk;
+  const Viewport& v = state_.viewport;
+  Rect area{std::int32_t(v.x), std::int32_t(v.y), std::int32_t(v.x + v.width), std::int32_t(v.y + v.height)};
+  if (state_.rs(RenderState::ScissorTestEnable)) area = intersect(area, state_.scissor);
+  auto clearRect = [&](const Rect& r) {
+    if (flags & kClearTarget) {
+      Rect t = intersect(r, wholeRect(*target));
+      if (t.left < t.right && t.top < t.bottom) fillColor(*target, t, color);
+    }
+    if (flags & (kClearZBuffer | kClearStencil)) {
+      Rect d = intersect(r, wholeRect(*depth));
+      if (d.left < d.right && d.top < d.bottom)
+        fillDepth(*depth, d, flags & kClearZBuffer, flags & kClearStencil, z, stencil);
+    }
+  };
+  if (count == 0 || !rects) {
+    clearRect(area);
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) clearRect(intersect(rects[i], area));
+  }
+  ++stats_.clears;
+  return kOk;
+}
+
+Result Device::colorFill(Surface* surface, const Rect* rect, std::uint32_t color) {
+  if (!surface || surface->desc().pool != Pool::Default || !isRenderTargetFormat(surface->format()))
+    return kInvalidCall;
+  if (surface->container() && !(surface->desc().usage & kUsageRenderTarget)) return kInvalidCall;
+  Rect r = rect ? *rect : wholeRect(*surface);
+  if (!insideSurface(r, *surface)) return kInvalidCall;
+  fillColor(*surface, r, color);
+  return kOk;
+}
+
+Result Device::stretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
+                           const Rect* destRect, TextureFilter filter) {
+  if (!source || !dest) return kInvalidCall;
+  if (filter != TextureFilter::None && filter != TextureFilter::Point && filter != TextureFilter::Linear)
+    return kInvalidCall;
+  const SurfaceDesc& sd = source->desc();
+  const SurfaceDesc& dd = dest->desc();
+  // Both ends live in the default pool; the destination is a render target; a texture
+  // level takes part only when its texture is a render target.
+  if (sd.pool != Pool::Default || dd.pool != Pool::Default) return kInvalidCall;
+  if (!(dd.usage & kUsageRenderTarget)) return kInvalidCall;
+  if (source->container() && !(sd.usage & kUsageRenderTarget)) return kInvalidCall;
+  if (!isRenderTargetFormat(sd.format) || !isRenderTargetFormat(dd.format)) return kInvalidCall;
+  Rect sr = sourceRect ? *sourceRect : wholeRect(*source);
+  Rect dr = destRect ? *destRect : wholeRect(*dest);
+  if (!insideSurface(sr, *source) || !insideSurface(dr, *dest)) return kInvalidCall;
+  if (source == dest && overlap(sr, dr)) return kInvalidCall;
+  if (source->isLocked() || dest->isLocked()) return kInvalidCall;
+
+  int sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
+  int sbpp = bytesPerPixel(sd.format), dbpp = bytesPerPixel(dd.format);
+  auto src = [&](int x, int y) { return readPixel(sd.format, source->row(std::uint32_t(y)) + std::size_t(x) * sbpp); };
+  bool linear = filter == TextureFilter::Linear && (sw != dw || sh != dh);
+  for (int y = 0; y < dh; ++y) {
+    std::uint8_t* out = dest->row(std::uint32_t(dr.top + y)) + std::size_t(dr.left) * dbpp;
+    if (!linear && sw == dw && sh == dh && sd.format == dd.format) {
+      std::memcpy(out, source->row(std::uint32_t(sr.top + y)) + std::size_t(sr.left) * sbpp, std::size_t(dw) * dbpp);
+      continue;
+    }
+    for (int x = 0; x < dw; ++x, out += dbpp) {
+      std::uint32_t c;
+      if (!linear) {
+        int sx = sr.left + int((std::int64_t(2 * x + 1) * sw) / (2 * std::int64_t(dw)));
+        int sy = sr.top + int((std::int64_t(2 * y + 1) * sh) / (2 * std::int64_t(dh)));
+        c = src(sx, sy);
+      } else {
+        double fx = (x + 0.5) * sw / dw - 0.5, fy = (y + 0.5) * sh / dh - 0.5;
+        fx = std::clamp(fx, 0.0, double(sw - 1));
+        fy = std::clamp(fy, 0.0, double(sh - 1));
+        int x0 = int(fx), y0 = int(fy);
+        int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+        std::uint32_t wx = std::uint32_t((fx - x0) * 256.0 + 0.5), wy = std::uint32_t((fy - y0) * 256.0 + 0.5);
+        std::uint32_t c00 = src(sr.left + x0, sr.top + y0), c10 = src(sr.left + x1, sr.top + y0),
+                      c01 = src(sr.left + x0, sr.top + y1), c11 = src(sr.left + x1, sr.top + y1);
+        c = 0;
+        for (int sh8 = 0; sh8 < 32; sh8 += 8) {
+          std::uint32_t v = ((c00 >> sh8) & 255) * (256 - wx) * (256 - wy) + ((c10 >> sh8) & 255) * wx * (256 - wy) +
+                            ((c01 >> sh8) & 255) * (256 - wx) * wy + ((c11 >> sh8) & 255) * wx * wy;
+          c |= ((v + 32768) >> 16) << sh8;
+        }
+      }
+      writePixel(dd.format, out, c);
+    }
+  }
+  dest->markModified();
+  return kOk;
+}
+
+Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
+  if (!renderTarget || !dest) return kInvalidCall;
+  if (!(renderTarget->desc().usage & kUsageRenderTarget) || dest->desc().pool != Pool::SystemMem)
+    return kInvalidCall;
+  if (renderTarget->width() != dest->width() || renderTarget->height() != dest->height() ||
+      renderTarget->format() != dest->format() || dest->isLocked())
+    return kInvalidCall;
+  std::size_t bytes = rowBytes(dest->format(), dest->width());
+  for (std::uint32_t y = 0; y < dest->height(); ++y) std::memcpy(dest->row(y), renderTarget->row(y), bytes);
+  dest->markModified();
+  return kOk;
+}
+
+Result Device::updateSurface(Surface* source, const Rect* sourceRect, Surface* dest,
+                             const Point* destPoint) {
+  if (!source || !dest) return kInvalidCall;
+  if (source->desc().pool != Pool::SystemMem || dest->desc().pool != Pool::Default) return kInvalidCall;
+  if (source->format() != dest->format() || isDepthFormat(source->format())) return kInvalidCall;
+  Rect sr = sourceRect ? *sourceRect : wholeRect(*source);
+  Point dp = destPoint ? *destPoint : Point{0, 0};
+  if (!insideSurface(sr, *source)) return kInvalidCall;
+  Rect dr{dp.x, dp.y, dp.x + sr.width(), dp.y + sr.height()};
+  if (!insideSurface(dr, *dest)) return kInvalidCall;
+  Format f = source->format();
+  if (isCompressed(f)) {
+    if ((sr.left | sr.top | dp.x | dp.y) & 3) return kInvalidCall;
+    int block = compressedBlockBytes(f);
+    std::uint32_t rows = (std::uint32_t(sr.height()) + 3) / 4;
+    std::size_t bytes = std::size_t((sr.width() + 3) / 4) * block;
+    for (std::uint32_t by = 0; by < rows; ++by)
+      std::memcpy(dest->data() + (dp.y / 4 + by) * dest->pitch() + std::size_t(dp.x / 4) * block,
+                  source->data() + (sr.top / 4 + by) * source->pitch() + std::size_t(sr.left / 4) * block, bytes);
+  } else {
+    int bpp = bytesPerPixel(f);
+    for (int y = 0; y < sr.height(); ++y)
+      std::memcpy(dest->row(std::uint32_t(dp.y + y)) + std::size_t(dp.x) * bpp,
+                  source->row(std::uint32_t(sr.top + y)) + std::size_t(sr.left) * bpp, std::size_t(sr.width()) * bpp);
+  }
+  dest->markModified();
+  return kOk;
+}
+
+Result Device::updateTexture(Texture* source, Texture* dest) {
+  if (!source || !dest || source->pool() != Pool::SystemMem || dest->pool() != Pool::Default ||
+      source->isCube() != dest->isCube() || source->format() != dest->format())
+    return kInvalidCall;
+  SurfaceDesc s0, d0;
+  source->getLevelDesc(0, s0);
+  dest->getLevelDesc(0, d0);
+  if (s0.width != d0.width || s0.height != d0.height || source->levelCount() < dest->levelCount())
+    return kInvalidCall;
+  int faces = source->isCube() ? 6 : 1;
+  for (int f = 0; f < faces; ++f) {
+    for (std::uint32_t l = 0; l < dest->levelCount(); ++l) {
+      Surface& s = source->surface(std::uint32_t(f), l);
+      Surface& d = dest->surface(std::uint32_t(f), l);
+      std::memcpy(d.data(), s.data(), s.pitch() * storedRows(s.format(), s.height()));
+      d.markModified();
+    }
+  }
+  return kOk;
+}
+
+}  // namespace vexlor::platform::gpu
