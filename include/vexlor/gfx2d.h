@@ -1,0 +1,58 @@
+// 2D drawing on the current drawing surface: the back buffer, or the bitmap chosen with
+// SetCurrentBitmap. Coordinates are pixels, x to the right and y down from the top-left
+// corner. Drawing lands on the surface at once; presenting it is the frame cycle's job.
+//
+// Colours are 0xAARRGGBB. On 16-bit surfaces a colour is stored as R5G6B5 and reads back
+// with every channel widened and clamped to 255 (so 0xFFFF reads as 0xFFFFFFFF).
+//
+// 64-bit: GetPixelsPointer returns a pointer-sized value (a 32-bit integer on the
+// platform the engine was first written for).
+#pragma once
+
+#include <cstdint>
+
+namespace vexlor {
+
+// Colour 0xFFRRGGBB from the low 8 bits of each component; alpha is always 255.
+std::uint32_t Rgb(int red, int green, int blue);
+int RgbR(std::uint32_t color);
+int RgbG(std::uint32_t color);
+int RgbB(std::uint32_t color);
+
+// Clears the whole render target to a colour and sends the print cursor home.
+void Cls(std::uint32_t color);
+// Sets the foreground colour (used by Dot, Box, Line, Circle, Ellipse) and the background.
+void Ink(std::uint32_t foreground, std::uint32_t background);
+
+// One pixel in the ink, or in the given colour. Pixels off the surface (and, on the
+// screen, off the display) are ignored.
+void Dot(int x, int y);
+void Dot(int x, int y, std::uint32_t color);
+// The colour of one pixel; 0 off the surface (0xFF000000 on a 16-bit surface).
+std::uint32_t Point(int x, int y);
+
+// Filled rectangle in the ink: left and top included, right and bottom excluded.
+void Box(int left, int top, int right, int bottom);
+// Filled rectangle shaded between its corner colours (bottom-left, top-left,
+// bottom-right, top-right); colour alpha blends with what is underneath.
+void GradientBox(int left, int top, int right, int bottom, std::uint32_t bottomLeft,
+                 std::uint32_t topLeft, std::uint32_t bottomRight, std::uint32_t topRight);
+void Line(int x1, int y1, int x2, int y2);
+void Circle(int x, int y, int radius);
+void Ellipse(int x, int y, int xRadius, int yRadius);
+// Copies a width x height area at (sourceX, sourceY) to (destX, destY) on the current
+// surface. Overlapping areas copy correctly; the parts off the surface are left out.
+void CopyArea(int destX, int destY, int width, int height, int sourceX, int sourceY);
+
+// Direct pixel access. Bracket many Dot or Point calls with LockPixels/UnlockPixels so
+// each costs no lock. Circle and Ellipse release a lock taken here.
+void LockPixels();
+void UnlockPixels();
+// Address of the first pixel and bytes per row of the last successful lock (0 before
+// any); the address is only valid while locked.
+std::uintptr_t GetPixelsPointer();
+int GetPixelsPitch();
+// Bytes per pixel of the current surface.
+int GetPixelsBytes();
+
+}  // namespace vexlor
