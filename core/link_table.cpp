@@ -1,11 +1,17 @@
 #include "core/link_table.h"
 
+#include "display/display_module.h"
+#include "gfx2d/gfx2d_module.h"
+#include "scene3d/vector_module.h"
+
 namespace vexlor {
 
-// Modules register their entries here as they are built; an entry left null is
+// Every module this build links registers its entries here; an entry left null is
 // skipped by the core at set-up, in the frame cycle and at tear-down.
 void fillLinkTable(LinkTable& table) {
-  (void)table;
+  fillDisplayLink(table.display);
+  fillGfx2DLink(table.gfx2d);
+  fillVectorLink(table.vector);
 }
 
 }  // namespace vexlor

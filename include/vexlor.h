@@ -9,6 +9,8 @@
 
 #include "vexlor/core.h"
 #include "vexlor/console.h"
+#include "vexlor/display.h"
+#include "vexlor/gfx2d.h"
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"

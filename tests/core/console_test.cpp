@@ -243,7 +243,11 @@ TEST_F(ConsoleTest, ClearConsoleClearsToBlackAndHomesTheCursor) {
 }
 
 TEST_F(ConsoleTest, WindowBitmapConsoleWithoutADisplay) {
-  coreState().displayActive = false;
+  // An engine whose display module is missing keeps its console in a window bitmap.
+  resetEngine();
+  GetLinkTable().display = DisplayLink{};
+  ASSERT_EQ(start(), 0);
+  ASSERT_FALSE(coreState().displayActive);
   Print("Hello");
   EXPECT_GT(GetCoreData()->printCursorY, 0);
   PumpMessages();  // the invalidated window paints the console bitmap

@@ -13,11 +13,13 @@ TEST_F(StartupTest, NormalWindowIsCentredWithAFrame) {
   const CoreData& cd = *GetCoreData();
   EXPECT_EQ(cd.windowX, 640);
   EXPECT_EQ(cd.windowY, 300);
+  // The window is created 640 x 480 outside; the display then grows it by its frame so
+  // the client area holds the whole 640 x 480 display, keeping the position.
   const os::Rect outer = os::windowRect(window());
-  EXPECT_EQ(outer, (os::Rect{640, 300, 1280, 780}));
+  EXPECT_EQ(outer, (os::Rect{640, 300, 1296, 818}));
   const os::Rect client = os::clientRect(window());
-  EXPECT_EQ(client.width(), 624);
-  EXPECT_EQ(client.height(), 442);
+  EXPECT_EQ(client.width(), 640);
+  EXPECT_EQ(client.height(), 480);
   EXPECT_TRUE(os::isVisible(window()));
   EXPECT_EQ(os::windowStyle(window()) & os::style::kOverlappedWindow,
             os::style::kOverlappedWindow);
@@ -36,7 +38,7 @@ TEST_F(StartupTest, WindowSizeAndStyleByMode) {
   os::headless::setWorkArea(os::Rect{0, 0, 1920, 1040});
   const Case cases[] = {
       {0, 640, 480, true, false},    {2, 1920, 1040, true, true},
-      {3, 1920, 1080, true, true},   {4, 1920, 1080, true, true},
+      {3, 640, 480, true, true},     {4, 1920, 1080, true, true},
       {7, 640, 480, false, true},
   };
   for (const Case& c : cases) {

@@ -85,7 +85,10 @@ TEST_F(WindowProcTest, KeyUpClearsTheLastKeyEvenWhileAnotherIsHeld) {
 }
 
 TEST_F(WindowProcTest, MousePositionIsScaledToTheWindowSize) {
-  // Client 624 x 442 inside a 640 x 480 window.
+  // A 640 x 480 window whose frame leaves a client area of 624 x 442.
+  const os::Rect outer = os::windowRect(window());
+  os::moveWindow(window(), outer.left, outer.top, 640, 480, false);
+  ASSERT_EQ(os::clientRect(window()).width(), 624);
   send(os::msg::kMouseMove, 0, 100 | (50 << 16));
   EXPECT_EQ(GetCoreData()->mouseX, 102);
   EXPECT_EQ(GetCoreData()->mouseY, 54);
