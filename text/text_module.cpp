@@ -1,0 +1,211 @@
+#include "text/text_module.h"
+
+#include <cstring>
+
+#include "platform/gpu/device.h"
+#include "platform/gpu/graphics.h"
+#include "platform/gpu/state_block.h"
+#include "text/text_state.h"
+#include "vexlor/text.h"
+
+namespace vexlor {
+
+namespace text {
+
+namespace gpu = platform::gpu;
+
+TextState& state() {
+  static TextState s;
+  return s;
+}
+
+void allocString(char** slot, unsigned size) {
+  const CoreData* core = state().core;
+  if (core && core->AllocString)
+    core->AllocString(slot, size);
+  else
+    AllocString(slot, size);
+}
+
+namespace {
+
+constexpr char kDefaultFont[] = "fixedsys";
+constexpr unsigned kDefaultSize = 12;
+
+gpu::Device* queryDevice() {
+  auto get = GetLinkTable().display.GetDevice;
+  return get ? get() : nullptr;
+}
+
+template <class T>
+void releaseRef(T*& p) {
+  if (p) p->release();
+  p = nullptr;
+}
+
+void releaseDeviceResources() {
+  TextState& s = state();
+  releaseRef(s.savedState);
+  releaseRef(s.textState);
+  releaseRef(s.vertexBuffer);
+  releaseRef(s.texture);
+}
+
+void setDefaults() {
+  TextSettings& t = state().settings;
+  t = TextSettings{};
+  std::memcpy(t.fontName, kDefaultFont, sizeof kDefaultFont);
+  t.size = kDefaultSize;
+  t.textColour = 0xFFFFFFFF;
+  t.backgroundColour = 0xFF000000;
+}
+
+// The glyph texture's format, chosen once per device: the 4-bit-per-channel format with
+// alpha when the adapter takes it, else the first usable of a fixed list.
+gpu::Format probeTextureFormat() {
+  TextState& s = state();
+  if (!s.graphics) return gpu::Format::A4R4G4B4;
+  gpu::Format adapter = gpu::Format::Unknown;
+  if (s.core && s.core->currentSurface)
+    adapter = s.core->currentSurface->format();
+  else if (s.device)
+    adapter = s.device->presentParameters().backBufferFormat;
+  static constexpr gpu::Format kOrder[] = {
+      gpu::Format::A4R4G4B4, gpu::Format::A8R3G3B2,    gpu::Format::A1R5G5B5,
+      gpu::Format::X1R5G5B5, gpu::Format::A8R8G8B8,    gpu::Format::A2B10G10R10,
+      gpu::Format::X8R8G8B8, gpu::Format::R8G8B8,      gpu::Format::R5G6B5,
+      gpu::Format::R3G3B2,   gpu::Format::X4R4G4B4,    gpu::Format::G16R16};
+  for (gpu::Format f : kOrder)
+    if (gpu::succeeded(s.graphics->checkDeviceFormat(0, gpu::DeviceType::Hal, adapter, 0,
+                                                     gpu::ResourceType::Texture, f)))
+      return f;
+  return gpu::Format::G16R16;
+}
+
+void recordTextStates(gpu::Device* d) {
+  TextState& s = state();
+  using gpu::RenderState;
+  using gpu::TextureStageState;
+  d->setTexture(0, s.texture);
+  d->setRenderState(RenderState::AlphaBlendEnable, s.settings.opaque ? 0 : 1);
+  d->setRenderState(RenderState::SrcBlend, std::uint32_t(gpu::Blend::SrcAlpha));
+  d->setRenderState(RenderState::DestBlend, std::uint32_t(gpu::Blend::InvSrcAlpha));
+  d->setRenderState(RenderState::FillMode, std::uint32_t(gpu::FillMode::Solid));
+  d->setRenderState(RenderState::CullMode, std::uint32_t(gpu::Cull::Ccw));
+  d->setRenderState(RenderState::ZEnable, std::uint32_t(gpu::ZBufferType::False));
+  d->setRenderState(RenderState::StencilEnable, 0);
+  d->setRenderState(RenderState::Clipping, 1);
+  d->setRenderState(RenderState::VertexBlend, 0);
+  d->setRenderState(RenderState::IndexedVertexBlendEnable, 0);
+  d->setRenderState(RenderState::FogEnable, 0);
+  d->setTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(gpu::TextureOp::Modulate));
+  d->setTextureStageState(0, TextureStageState::ColorArg1, gpu::kTaTexture);
+  d->setTextureStageState(0, TextureStageState::ColorArg2, gpu::kTaDiffuse);
+  d->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(gpu::TextureOp::Modulate));
+  d->setTextureStageState(0, TextureStageState::AlphaArg1, gpu::kTaTexture);
+  d->setTextureStageState(0, TextureStageState::AlphaArg2, gpu::kTaDiffuse);
+  d->setSamplerState(0, gpu::SamplerState::MinFilter, std::uint32_t(gpu::TextureFilter::Linear));
+  d->setSamplerState(0, gpu::SamplerState::MagFilter, std::uint32_t(gpu::TextureFilter::Linear));
+  d->setSamplerState(0, gpu::SamplerState::MipFilter, std::uint32_t(gpu::TextureFilter::None));
+  d->setTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+  d->setTextureStageState(0, TextureStageState::TextureTransformFlags, 0);
+  d->setTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(gpu::TextureOp::Disable));
+}
+
+gpu::StateBlock* recordBlock(gpu::Device* d) {
+  if (gpu::failed(d->beginStateBlock())) return nullptr;
+  recordTextStates(d);
+  gpu::StateBlock* block = nullptr;
+  if (gpu::failed(d->endStateBlock(&block))) return nullptr;
+  return block;
+}
+
+void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
+  TextState& s = state();
+  releaseResources();
+  s.device = queryDevice();
+  if (s.device && !s.graphics) s.graphics = gpu::Graphics::create(gpu::kSdkVersion);
+  setDefaults();
+  s.scale = 1.0f;
+  s.positional = gpu::Matrix{};
+}
+
+void destruct() { releaseResources(); }
+
+void setErrorHandler(int* cell) { state().errorCell = cell; }
+
+void passCoreData(CoreData* data) {
+  TextState& s = state();
+  s.core = data;
+  gpu::Device* device = queryDevice();
+  if (device != s.device) {
+    releaseDeviceResources();
+    s.device = device;
+  }
+  if (s.device && !s.graphics) s.graphics = gpu::Graphics::create(gpu::kSdkVersion);
+  s.textureFormat = probeTextureFormat();
+  rebuild();
+}
+
+void refreshD3D(int mode) {
+  if (mode == 0) {
+    releaseResources();
+  } else if (mode == 1) {
+    // A reset device starts the module afresh, settings included.
+    CoreData* core = state().core;
+    construct(0, 0, 0, 0);
+    if (core) passCoreData(core);
+  }
+}
+
+void linkText(int x, int y, const char* t) {
+  if (!t) return;
+  syncColours();
+  drawString(x, y, t);
+}
+
+void linkSetTextFont(const char* face, int charset) { SetTextFont(face, charset); }
+
+}  // namespace
+
+void releaseResources() {
+  TextState& s = state();
+  releaseDeviceResources();
+  s.font.reset();
+  s.fontRequest = platform::font::FontRequest{};
+  releaseRef(s.graphics);
+  s.device = nullptr;
+  s.side = 0;
+}
+
+void rebuild() {
+  TextState& s = state();
+  releaseDeviceResources();
+  buildGlyphs();
+  gpu::Device* d = s.device;
+  if (!d) return;
+  if (gpu::failed(d->createVertexBuffer(kBatchVertices * kVertexBytes,
+                                        gpu::kUsageDynamic | gpu::kUsageWriteOnly, 0,
+                                        gpu::Pool::Default, &s.vertexBuffer))) {
+    s.vertexBuffer = nullptr;
+    ShowErrorMessage("Unable to create vertex buffer for text library");
+  }
+  s.savedState = recordBlock(d);
+  s.textState = recordBlock(d);
+}
+
+}  // namespace text
+
+void fillTextLink(TextLink& link) {
+  link.life.Constructor = text::construct;
+  link.life.Destructor = text::destruct;
+  link.life.SetErrorHandler = text::setErrorHandler;
+  link.life.PassCoreData = text::passCoreData;
+  link.life.RefreshD3D = text::refreshD3D;
+  link.Text = text::linkText;
+  link.SetTextFont = text::linkSetTextFont;
+  link.TextWidth = TextWidth;
+  link.TextHeight = TextHeight;
+}
+
+}  // namespace vexlor
