@@ -3,6 +3,7 @@
 #include "display/display_module.h"
 #include "gfx2d/gfx2d_module.h"
 #include "scene3d/vector_module.h"
+#include "text/text_module.h"
 
 namespace vexlor {
 
@@ -12,6 +13,7 @@ void fillLinkTable(LinkTable& table) {
   fillDisplayLink(table.display);
   fillGfx2DLink(table.gfx2d);
   fillVectorLink(table.vector);
+  fillTextLink(table.text);
 }
 
 }  // namespace vexlor

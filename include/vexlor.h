@@ -11,6 +11,7 @@
 #include "vexlor/console.h"
 #include "vexlor/display.h"
 #include "vexlor/gfx2d.h"
+#include "vexlor/text.h"
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
