@@ -66,7 +66,8 @@ void postTypedBytes(const char* bytes, std::size_t count, WindowHandle window) {
 
 void gatherTerminalInput() {
   auto& s = state();
-  if (s.terminalClosed || !headless::terminalMode()) return;
+  if (s.terminalClosed || s.terminalFedThisPass || s.terminalHeld || !headless::terminalMode())
+    return;
   const WindowHandle target = inputTarget();
   if (!target) return;  // input waits until there is a window to type into
   pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -75,12 +76,14 @@ void gatherTerminalInput() {
     s.terminalClosed = true;
     return;
   }
-  char buffer[4096];
-  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  char byte = 0;
+  const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
   if (n > 0) {
-    postTypedBytes(buffer, static_cast<std::size_t>(n), target);
+    postTypedBytes(&byte, 1, target);
+    s.terminalFedThisPass = true;
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     s.terminalClosed = true;
+    s.terminalFedThisPass = true;
     postDeviceMessage(target, msg::kClose, 0, 0);
   }
 }
@@ -167,6 +170,8 @@ void setTerminalMode(bool on) {
   state().terminalMode = on;
   if (on) state().terminalClosed = false;
 }
+
+void holdTerminalInput(bool hold) { state().terminalHeld = hold; }
 
 bool terminalMode() {
   auto& s = state();

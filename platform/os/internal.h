@@ -75,6 +75,11 @@ struct State {
   bool terminalModeSet = false;
   bool terminalMode = true;
   bool terminalClosed = false;
+  // Terminal input arrives one byte per pass of the pump (a pass ends when the queue runs
+  // dry), the pace a person types at, so a program reading one character per frame
+  // sees every byte before the end of input closes the window.
+  bool terminalFedThisPass = false;
+  bool terminalHeld = false;
   int cursorCount = 0;
   CursorHandle cursor = 0;
 };

@@ -94,6 +94,7 @@ bool peekMessage(Message& out, bool remove) {
     if (remove) w->invalid = w->erase = false;
     return true;
   }
+  s.terminalFedThisPass = false;
   return false;
 }
 

@@ -16,10 +16,11 @@ bool gTried = false;
 bool gReady = false;
 std::intptr_t gLastKeyLParam = 1;
 
+// At exit the native windows and cursors go; SDL itself stays loaded, so what the
+// display libraries keep cached is still theirs (and attributable) when the process ends.
 void shutdown() {
   for (auto& [h, w] : state().windows) destroyWindow(*w);
   releaseAllCursors();
-  SDL_Quit();
   gReady = false;
 }
 

@@ -229,6 +229,9 @@ void clearMessageBoxLog();
 // VEXLOR_TERMINAL=off (as the tests set) turns it off.
 void setTerminalMode(bool on);
 bool terminalMode();
+// While held, standard input stays unread (the engine holds it while it starts up, so
+// piped answers wait for the program's first question instead of the warm-up frames).
+void holdTerminalInput(bool hold);
 }  // namespace headless
 
 // Console echo for terminal mode: writes text (and a newline when asked) to standard

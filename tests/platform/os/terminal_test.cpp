@@ -47,26 +47,43 @@ TEST_F(TerminalTest, StandardInputBecomesTypedKeysAndEndOfInputClosesOnce) {
   Message m;
   EXPECT_FALSE(peekMessage(m));  // nothing typed yet: no blocking, no messages
 
+  // One byte per pass of the pump, the pace of a person typing.
   write("2\n");
   std::vector<Message> all = drain();
-  ASSERT_EQ(all.size(), 6u);
+  ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].message, msg::kKeyDown);
   EXPECT_EQ(all[0].wparam, static_cast<std::uintptr_t>('2'));
   EXPECT_EQ(all[1].message, msg::kChar);
   EXPECT_EQ(all[1].wparam, static_cast<std::uintptr_t>('2'));
-  EXPECT_EQ(all[4].message, msg::kChar);
-  EXPECT_EQ(all[4].wparam, 13u);
-  EXPECT_EQ(all[5].message, msg::kKeyUp);
+  EXPECT_EQ(all[2].message, msg::kKeyUp);
   for (const Message& each : all) EXPECT_EQ(each.window, w);
+  all = drain();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].message, msg::kChar);
+  EXPECT_EQ(all[1].wparam, 13u);
 
   write("x");
   endInput();
   all = drain();
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[1].wparam, static_cast<std::uintptr_t>('x'));
-  EXPECT_EQ(all[3].message, msg::kClose);
-  EXPECT_EQ(all[3].window, w);
+  all = drain();
+  ASSERT_EQ(all.size(), 1u);  // the end of input comes after every byte was taken
+  EXPECT_EQ(all[0].message, msg::kClose);
+  EXPECT_EQ(all[0].window, w);
   EXPECT_TRUE(drain().empty());  // the close comes once
+}
+
+TEST_F(TerminalTest, HeldInputWaitsForTheRelease) {
+  const WindowHandle w = makeWindow(style::kPopup);
+  drain();
+  headless::holdTerminalInput(true);
+  write("q");
+  EXPECT_TRUE(drain().empty());
+  headless::holdTerminalInput(false);
+  const std::vector<Message> all = drain();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].window, w);
 }
 
 TEST_F(TerminalTest, InputWaitsForAWindow) {
