@@ -1,7 +1,9 @@
 #include "core/link_table.h"
 
 #include "display/display_module.h"
+#include "gfx2d/bitmap_module.h"
 #include "gfx2d/gfx2d_module.h"
+#include "input/input_module.h"
 #include "scene3d/vector_module.h"
 #include "text/text_module.h"
 
@@ -12,6 +14,8 @@ namespace vexlor {
 void fillLinkTable(LinkTable& table) {
   fillDisplayLink(table.display);
   fillGfx2DLink(table.gfx2d);
+  fillBitmapLink(table.bitmap);
+  fillInputLink(table.input);
   fillVectorLink(table.vector);
   fillTextLink(table.text);
 }

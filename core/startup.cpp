@@ -135,6 +135,13 @@ int StartEngine(int mode, int width, int height, int depth, InstanceHandle insta
   CoreState& st = coreState();
   const LinkTable& links = GetLinkTable();
 
+  // Typed-ahead terminal input waits for the program: start-up's own pumps must not
+  // swallow it.
+  os::headless::holdTerminalInput(true);
+  struct Release {
+    ~Release() { os::headless::holdTerminalInput(false); }
+  } release;
+
   st.screenWidth = os::screenWidth();
   st.screenHeight = os::screenHeight();
   cd.windowWidth = cd.displayWidth = width;
@@ -268,11 +275,13 @@ int CloseEngine() {
   for (const ModuleLink* m : order)
     if (m->Destructor) m->Destructor();
 
+  // These modules are always linked into the program, so each is torn down whenever it
+  // offers a destructor (a separately loaded module would be tested by its handle).
   if (st.displayActive) {
-    if (cd.spriteModule && t.sprite.life.Destructor) t.sprite.life.Destructor();
-    if (cd.imageModule && t.image.life.Destructor) t.image.life.Destructor();
+    if (t.sprite.life.Destructor) t.sprite.life.Destructor();
+    if (t.image.life.Destructor) t.image.life.Destructor();
     if (t.text.life.Destructor) t.text.life.Destructor();
-    if (cd.module2D && t.gfx2d.life.Destructor) t.gfx2d.life.Destructor();
+    if (t.gfx2d.life.Destructor) t.gfx2d.life.Destructor();
   }
 
   st.systemColorsSaved = false;

@@ -131,9 +131,9 @@ TEST_F(StartupTest, ModulesSetUpInOrderAndNullEntriesAreSkipped) {
 
   gCalls.clear();
   CloseEngine();
-  // Module handles are zero in a linked program, so the 2D, image and sprite
-  // destructors are not called by the close routine; the vector module's is.
-  EXPECT_EQ(gCalls, std::vector<std::string>{"vector.dtor"});
+  // Tear-down order: the vector module among the first, then the display's companions.
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"vector.dtor", "sprite.dtor", "image.dtor",
+                                              "2d.dtor"}));
 }
 
 TEST_F(StartupTest, DisplayConstructorFailureStopsStartUp) {

@@ -1,0 +1,87 @@
+#include <functional>
+#include <vector>
+
+#include "game/dorvalo.h"
+#include "platform/gpu/resources.h"
+#include "tests/core/engine_fixture.h"
+#include "vexlor.h"
+
+namespace vexlor::testing {
+namespace {
+
+std::function<void(int)> gOnPass;
+int gPass = 0;
+
+class DorvaloTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GetLinkTable().music.Update = [] {
+      if (gOnPass) gOnPass(++gPass);
+    };
+    ASSERT_EQ(start(), 0);
+    gPass = 0;
+  }
+  void TearDown() override {
+    gOnPass = nullptr;
+    EngineTest::TearDown();
+  }
+  std::uint32_t pixel(int x, int y) {
+    platform::gpu::Surface* back = GetCoreData()->backBuffer;
+    platform::gpu::LockedRect lr;
+    if (back->lockRect(lr, nullptr, 0) != platform::gpu::kOk) return 0;
+    const std::uint32_t p =
+        static_cast<const std::uint32_t*>(lr.bits)[y * (lr.pitch / 4) + x] & 0xFFFFFF;
+    back->unlockRect();
+    return p;
+  }
+};
+
+TEST_F(DorvaloTest, PlaysARoundAndWaitsForAKeyAfterTheAnswer) {
+  bool released = false;
+  gOnPass = [&](int pass) {
+    if (pass == 5) os::headless::keyDown('7', window());
+    if (pass == 6) {
+      // Return goes down and stays held: the game must wait for its release.
+      os::headless::typeText("7", window());
+      os::headless::keyDown(os::vk::kReturn, window());
+    }
+    if (pass == 60) {
+      os::headless::keyUp(os::vk::kReturn, window());
+      released = true;
+    }
+    if (pass == 90) os::headless::keyDown(os::vk::kSpace, window());
+  };
+  EXPECT_EQ(dorvalo::playGame(), 0);
+  EXPECT_TRUE(released);
+  EXPECT_GE(gPass, 90);
+  EXPECT_EQ(os::windowText(window()), "Dorvalo");
+
+  EXPECT_EQ(pixel(5, 470), 0x00FF00u);    // the green screen
+  EXPECT_EQ(pixel(230, 120), 0xFF0000u);  // red door
+  EXPECT_EQ(pixel(330, 120), 0x0000FFu);  // blue door
+  EXPECT_EQ(pixel(430, 120), 0x000000u);  // black door
+  EXPECT_EQ(pixel(274, 199), 0xFF0000u);  // the door's last pixel
+  EXPECT_EQ(pixel(275, 199), 0x00FF00u);
+  EXPECT_EQ(pixel(215, 150), 0xFFFFFFu);  // the knob's rim
+  EXPECT_EQ(pixel(210, 150), 0xFF0000u);  // its inside stays the door's colour
+  int prizeInk = 0;  // white text drawn from x = 319 on the line below the heading
+  for (int y = 300; y < 316; ++y)
+    for (int x = 319; x < 400; ++x) prizeInk += pixel(x, y) == 0xFFFFFFu;
+  EXPECT_GT(prizeInk, 30);
+}
+
+TEST_F(DorvaloTest, EscapeDuringInputStillDrawsAPrizeAndReturns) {
+  gOnPass = [&](int pass) {
+    if (pass == 5) os::headless::keyDown(os::vk::kEscape, window());
+  };
+  // Escape is still held when the quit ends the key wait: its code comes back.
+  EXPECT_EQ(dorvalo::playGame(), os::vk::kEscape);
+  int prizeInk = 0;
+  for (int y = 300; y < 316; ++y)
+    for (int x = 319; x < 400; ++x) prizeInk += pixel(x, y) == 0xFFFFFFu;
+  EXPECT_GT(prizeInk, 30);
+}
+
+}  // namespace
+}  // namespace vexlor::testing
