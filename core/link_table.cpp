@@ -3,6 +3,8 @@
 #include "display/display_module.h"
 #include "gfx2d/bitmap_module.h"
 #include "gfx2d/gfx2d_module.h"
+#include "image/image_module.h"
+#include "image/sprite_module.h"
 #include "input/input_module.h"
 #include "scene3d/vector_module.h"
 #include "text/text_module.h"
@@ -15,6 +17,8 @@ void fillLinkTable(LinkTable& table) {
   fillDisplayLink(table.display);
   fillGfx2DLink(table.gfx2d);
   fillBitmapLink(table.bitmap);
+  fillImageLink(table.image);
+  fillSpriteLink(table.sprite);
   fillInputLink(table.input);
   fillVectorLink(table.vector);
   fillTextLink(table.text);

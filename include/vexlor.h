@@ -12,6 +12,8 @@
 #include "vexlor/display.h"
 #include "vexlor/gfx2d.h"
 #include "vexlor/bitmap.h"
+#include "vexlor/image.h"
+#include "vexlor/sprite.h"
 #include "vexlor/text.h"
 #include "vexlor/input.h"
 #include "vexlor/maths.h"
