@@ -69,6 +69,24 @@ TEST_F(DorvaloTest, PlaysARoundAndWaitsForAKeyAfterTheAnswer) {
   for (int y = 300; y < 316; ++y)
     for (int x = 319; x < 400; ++x) prizeInk += pixel(x, y) == 0xFFFFFFu;
   EXPECT_GT(prizeInk, 30);
+
+  // The heading is centred on x = 319 at y = 275; the prompt sits at the top left with the
+  // typed answer echoed on the line below it.
+  auto inkIn = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += pixel(x, y) == 0xFFFFFFu;
+    return n;
+  };
+  const int headingWidth = TextWidth("Dorvalo Random Door Prize:");
+  const int headingLeft = 319 - headingWidth / 2;
+  EXPECT_GT(inkIn(headingLeft, 275, headingLeft + 8, 291), 0);
+  EXPECT_GT(inkIn(headingLeft + headingWidth - 16, 275, headingLeft + headingWidth, 291), 0);
+  EXPECT_EQ(inkIn(headingLeft - 8, 275, headingLeft, 291), 0);
+  EXPECT_EQ(inkIn(headingLeft + headingWidth, 275, headingLeft + headingWidth + 8, 291), 0);
+  EXPECT_GT(inkIn(0, 0, 8, 16), 0);   // "E" of the prompt
+  EXPECT_GT(inkIn(0, 16, 16, 32), 0);  // the echoed "77"
+  EXPECT_EQ(inkIn(16, 16, 640, 32), 0);
 }
 
 TEST_F(DorvaloTest, EscapeDuringInputStillDrawsAPrizeAndReturns) {

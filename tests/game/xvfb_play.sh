@@ -20,11 +20,12 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.3
 xdotool type --delay 50 2
 xdotool key Return
-sleep 0.5
-xdotool key space
-for i in $(seq 1 100); do
+# The game reads one character per frame and then waits for a fresh key: keep pressing
+# one until it ends, however busy the machine is.
+for i in $(seq 1 60); do
+  sleep 0.5
   kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+  xdotool key space 2>/dev/null || true
 done
 if kill -0 "$pid" 2>/dev/null; then echo "the game did not end"; exit 1; fi
 wait "$pid"
