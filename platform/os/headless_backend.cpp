@@ -70,6 +70,14 @@ void gatherTerminalInput() {
     return;
   const WindowHandle target = inputTarget();
   if (!target) return;  // input waits until there is a window to type into
+  if (s.terminalKeyUpPending) {
+    s.terminalKeyUpPending = false;
+    s.terminalFedThisPass = true;
+    if (isWindow(s.terminalKeyUpWindow))
+      postDeviceMessage(s.terminalKeyUpWindow, msg::kKeyUp, s.terminalKeyUpCode,
+                        s.terminalKeyUpParam);
+    return;
+  }
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (::poll(&p, 1, 0) <= 0) return;
   if (p.revents & POLLNVAL) {  // no standard input at all: nothing will ever arrive
@@ -79,8 +87,24 @@ void gatherTerminalInput() {
   char byte = 0;
   const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
   if (n > 0) {
-    postTypedBytes(&byte, 1, target);
+    const auto c = static_cast<unsigned char>(byte);
+    const std::uint16_t v = virtualKeyForCharacter(c);
     s.terminalFedThisPass = true;
+    if (!v) {
+      postDeviceMessage(target, msg::kChar, c, 1);
+      return;
+    }
+    const KeyInfo key = keyInfoForVirtualKey(v);
+    int ch = c;
+    if (v == vk::kReturn) ch = '\r';
+    else if (v == vk::kBack) ch = '\b';
+    postDeviceMessage(target, msg::kKeyDown, key.vk, keyLParam(key, true, false, false));
+    postDeviceMessage(target, msg::kChar, static_cast<std::uintptr_t>(ch),
+                      keyLParam(key, true, false, false));
+    s.terminalKeyUpPending = true;
+    s.terminalKeyUpWindow = target;
+    s.terminalKeyUpCode = key.vk;
+    s.terminalKeyUpParam = keyLParam(key, false, true, false);
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     s.terminalClosed = true;
     s.terminalFedThisPass = true;

@@ -80,6 +80,12 @@ struct State {
   // sees every byte before the end of input closes the window.
   bool terminalFedThisPass = false;
   bool terminalHeld = false;
+  // A typed byte's key goes up one pass after it went down, as a real key would, so a
+  // program waiting for a key to be down sees it.
+  bool terminalKeyUpPending = false;
+  WindowHandle terminalKeyUpWindow = 0;
+  std::uintptr_t terminalKeyUpCode = 0;
+  std::intptr_t terminalKeyUpParam = 0;
   int cursorCount = 0;
   CursorHandle cursor = 0;
 };

@@ -89,6 +89,54 @@ TEST_F(DorvaloTest, PlaysARoundAndWaitsForAKeyAfterTheAnswer) {
   EXPECT_EQ(inkIn(16, 16, 640, 32), 0);
 }
 
+// Plays a round whose clock stands still at `now` and returns the prize line's pixels.
+std::vector<std::uint32_t> prizeAt(std::uint32_t now,
+                                   const std::function<std::uint32_t(int, int)>& pixel) {
+  static std::uint32_t frozen;
+  frozen = now;
+  const WindowHandle w = GetCoreData()->mainWindow;
+  gPass = 0;
+  gOnPass = [w](int pass) {
+    if (pass == 3) os::headless::typeText("1\n", w);
+    if (pass == 40) os::headless::keyDown('X', w);
+  };
+  os::setClockOverride([] { return frozen; });
+  dorvalo::playGame();
+  os::setClockOverride(nullptr);
+  gOnPass = nullptr;
+  std::vector<std::uint32_t> line;
+  for (int y = 300; y < 316; ++y)
+    for (int x = 319; x < 560; ++x) line.push_back(pixel(x, y));
+  return line;
+}
+
+TEST_F(DorvaloTest, TheSameMillisecondGivesTheSamePrize) {
+  // Two seeds whose first draw differs modulo 3.
+  auto draw = [](std::uint32_t seed) {
+    Randomize(seed);
+    return Rnd(2);
+  };
+  const std::uint32_t a = 5000;
+  std::uint32_t b = a + 1;
+  while (draw(b) == draw(a)) ++b;
+
+  auto read = [this](int x, int y) { return pixel(x, y); };
+  auto restart = [this] {
+    resetEngine();
+    GetLinkTable().music.Update = [] {
+      if (gOnPass) gOnPass(++gPass);
+    };
+    ASSERT_EQ(start(), 0);
+  };
+  const auto first = prizeAt(a, read);
+  restart();
+  const auto other = prizeAt(b, read);
+  restart();
+  const auto again = prizeAt(a, read);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+}
+
 TEST_F(DorvaloTest, EscapeDuringInputStillDrawsAPrizeAndReturns) {
   gOnPass = [&](int pass) {
     if (pass == 5) os::headless::keyDown(os::vk::kEscape, window());

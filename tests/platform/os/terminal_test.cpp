@@ -47,26 +47,31 @@ TEST_F(TerminalTest, StandardInputBecomesTypedKeysAndEndOfInputClosesOnce) {
   Message m;
   EXPECT_FALSE(peekMessage(m));  // nothing typed yet: no blocking, no messages
 
-  // One byte per pass of the pump, the pace of a person typing.
+  // One byte per pass of the pump, the pace of a person typing: its key goes down (with
+  // the character) in one pass and up in the next.
   write("2\n");
   std::vector<Message> all = drain();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].message, msg::kKeyDown);
   EXPECT_EQ(all[0].wparam, static_cast<std::uintptr_t>('2'));
   EXPECT_EQ(all[1].message, msg::kChar);
   EXPECT_EQ(all[1].wparam, static_cast<std::uintptr_t>('2'));
-  EXPECT_EQ(all[2].message, msg::kKeyUp);
   for (const Message& each : all) EXPECT_EQ(each.window, w);
   all = drain();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].message, msg::kKeyUp);
+  all = drain();
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].message, msg::kChar);
   EXPECT_EQ(all[1].wparam, 13u);
+  EXPECT_EQ(drain().size(), 1u);
 
   write("x");
   endInput();
   all = drain();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].wparam, static_cast<std::uintptr_t>('x'));
+  EXPECT_EQ(drain().size(), 1u);  // its key up
   all = drain();
   ASSERT_EQ(all.size(), 1u);  // the end of input comes after every byte was taken
   EXPECT_EQ(all[0].message, msg::kClose);
@@ -82,7 +87,7 @@ TEST_F(TerminalTest, HeldInputWaitsForTheRelease) {
   EXPECT_TRUE(drain().empty());
   headless::holdTerminalInput(false);
   const std::vector<Message> all = drain();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].window, w);
 }
 
@@ -92,7 +97,7 @@ TEST_F(TerminalTest, InputWaitsForAWindow) {
   EXPECT_FALSE(peekMessage(m));
   const WindowHandle w = makeWindow(style::kPopup);
   const std::vector<Message> all = drain();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].window, w);
   EXPECT_EQ(all[1].wparam, static_cast<std::uintptr_t>('q'));
 }
