@@ -221,16 +221,18 @@ void Device::drawTriangle(const TransformedVertex& a, const TransformedVertex& b
   }
   TriangleEdges edges;
   Gradients g;
+  auto fill = [&] {
+    if (!g.perspective && pixel_.affineRows) rasterizeTriangleRows(edges, clip_, pixel_.affineRows, pixel_, g);
+    else rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
+  };
   if (insideGuardBand(a) && insideGuardBand(b) && insideGuardBand(c)) {
-    if (setupTriangle(a, b, c, provoking, setup_, edges, g))
-      rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
+    if (setupTriangle(a, b, c, provoking, setup_, edges, g)) fill();
     return;
   }
   TransformedVertex poly[9];
   int n = clipTriangleToGuardBand(a, b, c, poly);
   for (int i = 1; i + 1 < n; ++i) {
-    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, edges, g))
-      rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
+    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, edges, g)) fill();
   }
 }
 

@@ -325,7 +325,7 @@ void untexturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, in
     if (!Blend || (col >> 24) == 255) {
       std::fill(p, end, col | xMask);
     } else {
-      for (; p < end; ++p) *p = blendSrcAlpha(col, *p | xMask) | xMask;
+      c.kernels->blendColor(col, p, x1 - x0, xMask);
     }
     return;
   }
@@ -336,34 +336,67 @@ void untexturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, in
   }
 }
 
+// Textured spans of primitives with constant rhw: the texels of a run of up to kRun
+// pixels are fetched, then shaded and blended by the row kernels.
 template <bool Blend, bool Linear>
 void texturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x1) {
+  constexpr int kRun = 64;
+  const SpanKernels& k = *c.kernels;
   const SamplerView& s = *c.samplers[0];
   const MipLevelView& l = s.level[0][0];
-  const Plane* tp = g.tex[c.stages[0].texCoordIndex];
-  float fy = float(y) - g.refY;
-  bool flat = flatColors(g);
-  std::uint32_t fc = flat ? flatColor(g) : 0;
-  std::uint32_t* p = reinterpret_cast<std::uint32_t*>(c.color + std::size_t(y) * c.colorPitch) + x0;
-  std::uint32_t xMask = c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0;
-  constexpr TextureFilter kFilter = Linear ? TextureFilter::Linear : TextureFilter::Point;
-  for (int x = x0; x < x1; ++x, ++p) {
-    float fx = float(x) - g.refX;
-    float u = planeAt(tp[0], fx, fy), v = planeAt(tp[1], fx, fy);
-    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-    std::uint32_t t = sampling::sampleLevel(s, l, u, v, kFilter);
-    std::uint32_t d = flat ? fc : diffuseAt(g, fx, fy);
-    std::uint32_t col;
-    if (c.fastModulateColor) {
-      col = mul255(t & 255, d & 255) | mul255((t >> 8) & 255, (d >> 8) & 255) << 8 |
-            mul255((t >> 16) & 255, (d >> 16) & 255) << 16;
+  const Plane& pu = g.tex[c.stages[0].texCoordIndex][0];
+  const Plane& pv = g.tex[c.stages[0].texCoordIndex][1];
+  const float fy = float(y) - g.refY;
+  // planeAt sums a + dx * fx + dy * fy in this order; dy * fy is the row's share.
+  const TexelRow coords{g.refX, pu.a, pu.dx, pu.dy * fy, pv.a, pv.dx, pv.dy * fy};
+  const bool flat = flatColors(g);
+  const std::uint32_t diffuse = flat ? flatColor(g) : 0;
+  const Shading how{c.fastModulateColor, c.fastAlphaMode};
+  std::uint32_t* row = reinterpret_cast<std::uint32_t*>(c.color + std::size_t(y) * c.colorPitch);
+  const std::uint32_t xMask = c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0;
+  std::uint32_t texels[kRun], shades[kRun];
+  for (int xs = x0; xs < x1; xs += kRun) {
+    const int n = std::min(kRun, x1 - xs);
+    if constexpr (Linear) {
+      for (int i = 0; i < n; ++i) {
+        const float fx = float(xs + i) - g.refX;
+        float u = coords.ua + coords.udx * fx + coords.uRow, v = coords.va + coords.vdx * fx + coords.vRow;
+        if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+        texels[i] = sampling::sampleLevel(s, l, u, v, TextureFilter::Linear);
+      }
     } else {
-      col = t & 0xFFFFFF;
+      k.pointTexels(s, l, xs, n, coords, texels);
     }
-    std::uint32_t a = c.fastAlphaMode == 0 ? t >> 24 : c.fastAlphaMode == 1 ? mul255(t >> 24, d >> 24) : d >> 24;
-    col |= a << 24;
-    *p = (Blend ? blendSrcAlpha(col, *p | xMask) : col) | xMask;
+    if (flat) {
+      k.shade[Blend](texels, diffuse, how, row + xs, n, xMask);
+    } else {
+      for (int i = 0; i < n; ++i) shades[i] = diffuseAt(g, float(xs + i) - g.refX, fy);
+      k.shadeEach[Blend](texels, shades, how, row + xs, n, xMask);
+    }
   }
+}
+
+// Whole rows of a point-sampled primitive: one call into the kernels for many rows.
+template <bool Blend>
+void texturedPointRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  if (!flatColors(g)) {
+    for (int k = 0; k < rows; ++k)
+      if (x0[k] < x1[k]) texturedSpan<Blend, false>(c, g, y + k, x0[k], x1[k]);
+    return;
+  }
+  const Plane* tp = g.tex[c.stages[0].texCoordIndex];
+  const PointRows job{c.samplers[0],
+                      &c.samplers[0]->level[0][0],
+                      g.refX,
+                      g.refY,
+                      {tp[0].a, tp[0].dx, tp[0].dy},
+                      {tp[1].a, tp[1].dx, tp[1].dy},
+                      flatColor(g),
+                      Shading{c.fastModulateColor, c.fastAlphaMode},
+                      c.color,
+                      c.colorPitch,
+                      c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0};
+  c.kernels->pointRows[Blend](job, y, rows, x0, x1);
 }
 
 enum class ArgClass { Diffuse, White, Texture, Other };
@@ -474,8 +507,10 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   }
 
   // Pick the routines.
+  c.kernels = &spanKernels();
   c.span = genericSpan;
   c.affineSpan = genericSpan;
+  c.affineRows = nullptr;
   bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
   bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
                                  c.blendOp == BlendOp::Add && !c.separateAlpha);
@@ -513,6 +548,7 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
   if (c.blend) c.affineSpan = linear ? texturedSpan<true, true> : texturedSpan<true, false>;
   else c.affineSpan = linear ? texturedSpan<false, true> : texturedSpan<false, false>;
+  if (point) c.affineRows = c.blend ? texturedPointRows<true> : texturedPointRows<false>;
 }
 
 }  // namespace vexlor::platform::gpu

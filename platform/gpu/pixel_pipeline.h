@@ -9,6 +9,7 @@
 
 #include "platform/gpu/device_state.h"
 #include "platform/gpu/primitive_setup.h"
+#include "platform/gpu/span_kernels.h"
 #include "platform/gpu/texture_sampler.h"
 #include "platform/gpu/texture_stages.h"
 
@@ -18,6 +19,11 @@ struct PixelContext;
 
 // Shades pixels x0 <= x < x1 of row y.
 using SpanFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int x0, int x1);
+
+// Shades many rows of one primitive: pixels x0[k] <= x < x1[k] of row y + k (none when
+// x0[k] >= x1[k]).
+using RowsFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int rows, const int* x0,
+                        const int* x1);
 
 struct PixelContext {
   // Colour target.
@@ -64,7 +70,9 @@ struct PixelContext {
   std::uint32_t alphaOr = 0;  // untextured fills whose alpha reads as opaque white
   bool fastModulateColor = true;
   int fastAlphaMode = 0;      // 0 texture alpha, 1 texture x diffuse, 2 diffuse
+  const SpanKernels* kernels = nullptr;  // the row kernels the fast paths use
   SpanFn affineSpan = nullptr;  // for primitives with constant rhw
+  RowsFn affineRows = nullptr;  // the same, a batch of rows at a time (null: use affineSpan)
   SpanFn span = nullptr;        // for everything else
 };
 

@@ -11,26 +11,50 @@ inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// The covered pixels lo <= x <= hi of row y, inside the clip rectangle; lo > hi when none.
+inline void rowBounds(const TriangleEdges& e, const ClipRect& clip, int y, std::int64_t& lo, std::int64_t& hi) {
+  lo = clip.x0;
+  hi = std::int64_t(clip.x1) - 1;
+  for (int i = 0; i < 3 && lo <= hi; ++i) {
+    // a x + cy >= bias
+    std::int64_t a = e.a[i];
+    std::int64_t cy = e.b[i] * y + e.c[i];
+    if (a > 0) {
+      lo = std::max(lo, -floorDiv(cy - e.bias[i], a));  // ceil((bias - cy) / a)
+    } else if (a < 0) {
+      hi = std::min(hi, floorDiv(cy - e.bias[i], -a));
+    } else if (cy < e.bias[i]) {
+      hi = lo - 1;
+    }
+  }
+}
+
 }  // namespace
 
 void rasterizeTriangle(const TriangleEdges& e, const ClipRect& clip, SpanFn span,
                        const PixelContext& ctx, const Gradients& g) {
   int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
   for (int y = y0; y <= y1; ++y) {
-    std::int64_t lo = clip.x0, hi = std::int64_t(clip.x1) - 1;
-    for (int i = 0; i < 3 && lo <= hi; ++i) {
-      // a x + cy >= bias
-      std::int64_t a = e.a[i];
-      std::int64_t cy = e.b[i] * y + e.c[i];
-      if (a > 0) {
-        lo = std::max(lo, -floorDiv(cy - e.bias[i], a));  // ceil((bias - cy) / a)
-      } else if (a < 0) {
-        hi = std::min(hi, floorDiv(cy - e.bias[i], -a));
-      } else if (cy < e.bias[i]) {
-        hi = lo - 1;
-      }
-    }
+    std::int64_t lo, hi;
+    rowBounds(e, clip, y, lo, hi);
     if (lo <= hi) span(ctx, g, y, int(lo), int(hi) + 1);
+  }
+}
+
+void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn rows,
+                           const PixelContext& ctx, const Gradients& g) {
+  constexpr int kBatch = 64;
+  int x0[kBatch], x1[kBatch];
+  int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
+  for (int first = y0; first <= y1; first += kBatch) {
+    const int count = std::min(kBatch, y1 - first + 1);
+    for (int k = 0; k < count; ++k) {
+      std::int64_t lo, hi;
+      rowBounds(e, clip, first + k, lo, hi);
+      x0[k] = int(lo);
+      x1[k] = lo <= hi ? int(hi) + 1 : int(lo);
+    }
+    rows(ctx, g, first, count, x0, x1);
   }
 }
 

@@ -11,6 +11,10 @@ namespace vexlor::platform::gpu {
 void rasterizeTriangle(const TriangleEdges& edges, const ClipRect& clip, SpanFn span,
                        const PixelContext& ctx, const Gradients& g);
 
+// The same pixels, handed over many rows at a time.
+void rasterizeTriangleRows(const TriangleEdges& edges, const ClipRect& clip, RowsFn rows,
+                           const PixelContext& ctx, const Gradients& g);
+
 void rasterizeLine(float x0, float y0, float x1, float y1, const ClipRect& clip, SpanFn span,
                    const PixelContext& ctx, const Gradients& g);
 

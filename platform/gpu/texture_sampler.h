@@ -81,22 +81,40 @@ inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_
   return out;
 }
 
+// floor(p) as an int, with p held to +-1e8 so the index stays in range however far a
+// coordinate runs; NaN counts as -1e8. Integer work only, so the per-pixel loops need no
+// library call.
+inline int floorIndex(float p) {
+  if (!(p > -1e8f)) return -100000000;
+  if (p >= 1e8f) return 100000000;
+  const int i = int(p);
+  return float(i) > p ? i - 1 : i;
+}
+
+inline std::uint32_t pointTexel(const SamplerView& s, const MipLevelView& l, float u, float v) {
+  const int x = floorIndex(u * float(l.width)), y = floorIndex(v * float(l.height));
+  if (unsigned(x) < unsigned(l.width) && unsigned(y) < unsigned(l.height))
+    return l.texels[std::size_t(y) * std::size_t(l.pitch) + unsigned(x)] | s.alphaOr;
+  return texel(s, l, x, y);
+}
+
 inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, float u, float v,
                           TextureFilter filter) {
-  if (filter == TextureFilter::Point || filter == TextureFilter::None) {
-    float fx = std::floor(u * float(l.width)), fy = std::floor(v * float(l.height));
-    int x = int(std::clamp(fx, -1e8f, 1e8f)), y = int(std::clamp(fy, -1e8f, 1e8f));
-    return texel(s, l, x, y);
-  }
-  float tx = u * float(l.width) - 0.5f, ty = v * float(l.height) - 0.5f;
-  tx = std::clamp(tx, -1e8f, 1e8f);
-  ty = std::clamp(ty, -1e8f, 1e8f);
-  float flx = std::floor(tx), fly = std::floor(ty);
-  int x = int(flx), y = int(fly);
+  if (filter == TextureFilter::Point || filter == TextureFilter::None) return pointTexel(s, l, u, v);
+  auto held = [](float t) { return t > -1e8f ? std::min(t, 1e8f) : -1e8f; };
+  const float tx = held(u * float(l.width) - 0.5f), ty = held(v * float(l.height) - 0.5f);
+  int x = floorIndex(tx), y = floorIndex(ty);
+  const float flx = float(x), fly = float(y);
   std::uint32_t fx = std::uint32_t((tx - flx) * 256.0f + 0.5f);
   std::uint32_t fy = std::uint32_t((ty - fly) * 256.0f + 0.5f);
   if (fx >= 256) { fx = 0; ++x; }
   if (fy >= 256) { fy = 0; ++y; }
+  if (unsigned(x) < unsigned(l.width - 1) && unsigned(y) < unsigned(l.height - 1)) {
+    const std::uint32_t* r0 = l.texels + std::size_t(y) * std::size_t(l.pitch) + unsigned(x);
+    const std::uint32_t* r1 = r0 + l.pitch;
+    const std::uint32_t a = s.alphaOr;
+    return bilinear(r0[0] | a, r0[1] | a, r1[0] | a, r1[1] | a, fx, fy);
+  }
   return bilinear(texel(s, l, x, y), texel(s, l, x + 1, y), texel(s, l, x, y + 1),
                   texel(s, l, x + 1, y + 1), fx, fy);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gpu_test_support.h"
+#include "platform/gpu/span_kernels.h"
 
 namespace vexlor::platform::gpu::testing {
 namespace {
@@ -455,13 +457,18 @@ TEST_F(RasterTest, CompressedAndNarrowTexturesSample) {
   EXPECT_EQ(px(1, 1), 0xFF808080u);
 }
 
-// The fast routines must give the same bytes as the general one.
+// The fast routines must give the same bytes as the general one, with every set of row
+// kernels this processor runs, on targets with and without alpha.
 TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
-  auto render = [&](bool generic, bool textured, bool blend, bool linear) {
-    makeDevice(48, 40, Format::A8R8G8B8);
+  auto render = [&](bool generic, Format format, bool textured, bool blend, bool linear) {
+    makeDevice(48, 40, format);
     dev->setForceGenericPipeline(generic);
+    // Row 0 clear, row 1 opaque (whole groups the kernels pass over), the rest mixed.
     std::vector<std::uint32_t> texels(64);
-    for (int i = 0; i < 64; ++i) texels[i] = std::uint32_t(i * 4) << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
+    for (int i = 0; i < 64; ++i) {
+      std::uint32_t a = i < 8 ? 0 : i < 16 ? 255 : std::uint32_t(i * 4);
+      texels[i] = a << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
+    }
     auto tex = makeTexture(8, 8, texels);
     clearTo(0x80406080);
     if (textured) {
@@ -483,18 +490,28 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
                   vtx(9.9f, 38.6f, 0xFF00FFFF, 0.7f, 1.9f)};
     dev->setFVF(kVtxFvf);
     dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vtx));
-    drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1);
+    drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1);            // magnified, one colour
+    drawQuad(2, 24, 10, 32, 0xFFFFFFFF);                        // texel for pixel, white
+    drawQuad(13.5f, 29.5f, 30.5f, 37.5f, 0xFFFFFFFF, 1, 0, -1, 1);  // mirrored, wrapping
     std::vector<std::uint32_t> out;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
     return out;
   };
-  for (int mask = 0; mask < 8; ++mask) {
-    bool textured = mask & 1, blend = mask & 2, linear = mask & 4;
-    if (!textured && linear) continue;
-    EXPECT_EQ(render(false, textured, blend, linear), render(true, textured, blend, linear))
-        << "textured " << textured << " blend " << blend << " linear " << linear;
+  const std::string before = spanKernels().name;
+  for (const char* kernels : {"portable", "avx2"}) {
+    if (!selectSpanKernels(kernels)) continue;
+    for (Format format : {Format::A8R8G8B8, Format::X8R8G8B8}) {
+      for (int mask = 0; mask < 8; ++mask) {
+        bool textured = mask & 1, blend = mask & 2, linear = mask & 4;
+        if (!textured && linear) continue;
+        EXPECT_EQ(render(false, format, textured, blend, linear), render(true, format, textured, blend, linear))
+            << kernels << " format " << int(format) << " textured " << textured << " blend " << blend
+            << " linear " << linear;
+      }
+    }
   }
+  selectSpanKernels(before.c_str());
 }
 
 TEST_F(RasterTest, IndexedDrawsFromBuffers) {
