@@ -2,7 +2,7 @@
 // turned and every third one scaled, drawn into a 640 x 480 screen. BM_SpriteFrame runs
 // whole frame cycles on the headless display with immediate presentation (capture, draw,
 // present, clear to the backdrop), so its rate is the engine's frames per second;
-// BM_SpriteDraw runs the draw entry alone. sdl_sprite_peer.cpp draws the same scene.
+// BM_SpriteDraw runs the draw entry alone. sdl_peer.cpp draws the same scene.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

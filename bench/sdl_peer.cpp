@@ -1,0 +1,231 @@
+// The engine's benchmark workloads drawn by SDL2, for side-by-side figures on the same
+// machine:
+// - BM_SdlSoftwareFrame: the sprite scene of sprite_bench.cpp through SDL2's software
+//   renderer into an ARGB8888 surface: the same 64 x 64 texture with alpha, the same
+//   places, turns and scales, nearest sampling, a clear to the same backdrop each frame.
+// - BM_SdlSoftwareQuad64: BM_TexturedBlendedQuad64 of gpu_bench.cpp (point sampling)
+//   through the same software renderer, one 64 x 64 blended copy per iteration.
+// - BM_SdlGlFrame: the sprite scene through SDL2's OpenGL renderer into a 640 x 480
+//   window. It needs a display; under Xvfb that is Mesa's software GL. The label names
+//   the video driver, the renderer and the GL renderer string.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kSide = 64;
+
+// Must match sprite_bench.cpp.
+struct Placement {
+  int x, y;
+  float angle;
+  float scale;
+};
+
+struct SceneRandom {
+  std::uint32_t state = 0x9E3779B9u;
+  std::uint32_t next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  float unit() { return float(next() >> 8) / 16777216.0f; }
+};
+
+Placement placement(SceneRandom& r, int i) {
+  Placement p;
+  p.x = int(r.next() % kWidth);
+  p.y = int(r.next() % kHeight);
+  p.angle = i % 4 == 0 ? r.unit() * 360.0f : 0.0f;
+  p.scale = i % 3 == 0 ? 0.5f + r.unit() : 1.0f;
+  return p;
+}
+
+std::vector<Placement> scene(int count) {
+  std::vector<Placement> s;
+  SceneRandom r;
+  for (int i = 0; i < count; ++i) s.push_back(placement(r, i));
+  return s;
+}
+
+// Must match sprite_bench.cpp.
+std::uint32_t discTexel(int x, int y) {
+  const float dx = float(x) + 0.5f - kSide / 2.0f, dy = float(y) + 0.5f - kSide / 2.0f;
+  const float d = std::sqrt(dx * dx + dy * dy) / (kSide / 2.0f);
+  const float a = d >= 1.0f ? 0.0f : d < 0.7f ? 1.0f : (1.0f - d) / 0.3f;
+  const auto alpha = std::uint32_t(a * 255.0f + 0.5f);
+  return alpha << 24 | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 4) << 8 | 0xC0;
+}
+
+// Must match gpu_bench.cpp: alpha ramps with x, red with y.
+std::uint32_t rampTexel(int x, int y) {
+  return std::uint32_t((x * 4) << 24 | (y * 4) << 16 | 0x8040);
+}
+
+// A 64 x 64 ARGB8888 texture with nearest sampling and alpha blending.
+SDL_Texture* makeTexture(SDL_Renderer* renderer, std::uint32_t (*texel)(int, int)) {
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!src) return nullptr;
+  SDL_LockSurface(src);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(src->pixels) + y * src->pitch)[x] = texel(x, y);
+  SDL_UnlockSurface(src);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, src);
+  SDL_FreeSurface(src);
+  if (!t) return nullptr;
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+void drawScene(SDL_Renderer* renderer, SDL_Texture* texture, const std::vector<Placement>& sprites) {
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0x80, 0xFF);
+  SDL_RenderClear(renderer);
+  for (const Placement& s : sprites) {
+    // Our sprites keep the truncated size and hot spot; so does this rectangle.
+    const int w = int(float(kSide) * s.scale), h = w;
+    const int half = int(float(kSide / 2) * s.scale);
+    const SDL_Rect dst{s.x - half, s.y - half, w, h};
+    const SDL_Point centre{half, half};
+    SDL_RenderCopyEx(renderer, texture, nullptr, &dst, s.angle, &centre, SDL_FLIP_NONE);
+  }
+}
+
+struct SoftwarePeer {
+  SDL_Surface* target = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+};
+
+// A 640 x 480 ARGB8888 surface with a software renderer, holding one texture.
+bool makeSoftwarePeer(SoftwarePeer& p, std::uint32_t (*texel)(int, int)) {
+  if (p.texture) return true;
+  p.target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!p.target) return false;
+  p.renderer = SDL_CreateSoftwareRenderer(p.target);
+  if (!p.renderer) return false;
+  p.texture = makeTexture(p.renderer, texel);
+  return p.texture != nullptr;
+}
+
+void BM_SdlSoftwareFrame(benchmark::State& state) {
+  static SoftwarePeer p;
+  if (!makeSoftwarePeer(p, discTexel)) return state.SkipWithError(SDL_GetError());
+  const std::vector<Placement> sprites = scene(int(state.range(0)));
+  for (auto _ : state) {
+    drawScene(p.renderer, p.texture, sprites);
+    SDL_RenderPresent(p.renderer);
+    benchmark::DoNotOptimize(p.target->pixels);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SdlSoftwareFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What matches gpu_bench's point-sampled quad: the texels, the 64 x 64 unscaled placement at
+// the same places, source-alpha blending, and the diffuse alpha of 0xC0 (colour white) that
+// scales every texel's alpha by 0.75, here as the texture's alpha modulation. What differs:
+// SDL blends into an ARGB8888 target and so also computes the destination alpha, where
+// gpu_bench's back buffer is X8R8G8B8.
+void BM_SdlSoftwareQuad64(benchmark::State& state) {
+  static SoftwarePeer p;
+  if (!makeSoftwarePeer(p, rampTexel)) return state.SkipWithError(SDL_GetError());
+  SDL_SetTextureAlphaMod(p.texture, 0xC0);
+  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 0xFF);
+  SDL_RenderClear(p.renderer);
+  int i = 0;
+  for (auto _ : state) {
+    const SDL_Rect dst{(i * 37) % 570, (i * 53) % 410, kSide, kSide};
+    SDL_RenderCopy(p.renderer, p.texture, nullptr, &dst);
+    // Run the copy now: a batching renderer would otherwise only queue it.
+    SDL_RenderFlush(p.renderer);
+    ++i;
+  }
+  benchmark::DoNotOptimize(p.target->pixels);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SdlSoftwareQuad64);
+
+struct GlPeer {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::string label;  // video driver, renderer name and GL renderer string
+  std::string error;  // why there is no peer
+};
+
+std::string glRendererString() {
+  // Only the one entry and constant are needed; no GL headers for that.
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  if (!SDL_GL_GetCurrentContext()) return "no GL context";
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* s = getString ? getString(kGlRenderer) : nullptr;
+  return s ? reinterpret_cast<const char*>(s) : "unknown";
+}
+
+GlPeer& glPeer() {
+  static GlPeer p;
+  static bool tried = false;
+  if (tried) return p;
+  tried = true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    p.error = std::string("no display: ") + SDL_GetError();
+    return p;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  // Naming a driver turns batching off unless asked for; keep the default SDL would use.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  p.window = SDL_CreateWindow("sdl peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL);
+  if (!p.window) {
+    p.error = std::string("no window: ") + SDL_GetError();
+    return p;
+  }
+  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!p.renderer) {
+    p.error = std::string("no accelerated renderer: ") + SDL_GetError();
+    return p;
+  }
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(p.renderer, &info);
+  p.label = std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name + ": " + glRendererString();
+  p.texture = makeTexture(p.renderer, discTexel);
+  if (!p.texture) p.error = std::string("no texture: ") + SDL_GetError();
+  return p;
+}
+
+void BM_SdlGlFrame(benchmark::State& state) {
+  GlPeer& p = glPeer();
+  if (!p.texture) return state.SkipWithError(p.error.c_str());
+  state.SetLabel(p.label);
+  const std::vector<Placement> sprites = scene(int(state.range(0)));
+  SDL_PumpEvents();
+  const SDL_Rect corner{0, 0, 1, 1};
+  std::uint32_t pixel = 0;
+  for (auto _ : state) {
+    drawScene(p.renderer, p.texture, sprites);
+    // Reading a pixel back waits until the GL has drawn the whole frame, so the time is
+    // the drawing and not just the queueing of it.
+    SDL_RenderReadPixels(p.renderer, &corner, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    SDL_RenderPresent(p.renderer);
+    benchmark::DoNotOptimize(pixel);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SdlGlFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
