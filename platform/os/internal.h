@@ -37,6 +37,7 @@ struct WindowRecord {
   // The composed client-sized frame (X8R8G8B8) that presentPixels keeps.
   std::vector<std::uint32_t> frame;
   int frameWidth = 0, frameHeight = 0;
+  std::vector<long long> columns;  // present's scratch: the source column of each frame column
   // sdl backend only.
   SDL_Window* sdlWindow = nullptr;
   SDL_Renderer* sdlRenderer = nullptr;

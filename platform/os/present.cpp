@@ -45,14 +45,32 @@ void composeFrame(WindowRecord& w, const std::uint32_t* pixels, int width, int h
   const int y0 = std::max(dst.top, 0), y1 = std::min(dst.bottom, ch);
   const long long sw = src.width(), sh = src.height();
   const long long dw = dst.width(), dh = dst.height();
+  if (x0 >= x1) return;
+  // Sample at the centre of the destination pixel: column x reads source column
+  // src.left + ((2 (x - dst.left) + 1) sw) / (2 dw), which is a plain offset when the
+  // widths match. The columns are worked out once, not per row.
+  const bool sameWidth = sw == dw;
+  int first = x0, last = x1;  // destination columns whose source lies inside the image
+  if (sameWidth) {
+    first = int(std::max<long long>(x0, dst.left - src.left));
+    last = int(std::min<long long>(x1, dst.left - src.left + width));
+  } else {
+    w.columns.resize(std::size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x)
+      w.columns[std::size_t(x - x0)] = src.left + ((2LL * (x - dst.left) + 1) * sw) / (2 * dw);
+  }
   for (int y = y0; y < y1; ++y) {
-    // Sample at the centre of the destination pixel.
     const long long sy = src.top + ((2LL * (y - dst.top) + 1) * sh) / (2 * dh);
     if (sy < 0 || sy >= height) continue;  // outside the image: keep what was there
     const auto* row = reinterpret_cast<const std::uint32_t*>(base + sy * pitchBytes);
     std::uint32_t* out = &w.frame[static_cast<std::size_t>(y) * cw];
+    if (sameWidth) {
+      if (first < last)
+        std::memcpy(out + first, row + (first - dst.left + src.left), sizeof(std::uint32_t) * std::size_t(last - first));
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
-      const long long sx = src.left + ((2LL * (x - dst.left) + 1) * sw) / (2 * dw);
+      const long long sx = w.columns[std::size_t(x - x0)];
       if (sx < 0 || sx >= width) continue;
       out[x] = row[sx];
     }

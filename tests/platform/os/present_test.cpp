@@ -44,6 +44,7 @@ TEST_F(PresentTest, PartsOutsideTheImageOrClientAreSkipped) {
   ASSERT_TRUE(lastFrame(w, pixels, width, height));
   EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0, 0, 2, 2, 0, 0, 4, 4}));
 
+
   // Refused inputs leave the frame alone.
   presentPixels(w, nullptr, 2, 2, 8, Rect{}, Rect{});
   presentPixels(w, image, 2, 2, 4, Rect{}, Rect{});  // pitch shorter than a row
@@ -51,6 +52,12 @@ TEST_F(PresentTest, PartsOutsideTheImageOrClientAreSkipped) {
   ASSERT_TRUE(lastFrame(w, pixels, width, height));
   EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0, 0, 2, 2, 0, 0, 4, 4}));
   EXPECT_FALSE(lastFrame(0xBAD, pixels, width, height));
+
+  // Unscaled, a source starting left of the image: only the columns inside it are copied.
+  const std::uint32_t other[4] = {5, 6, 7, 8};
+  presentPixels(w, other, 2, 2, 8, Rect{-1, 0, 2, 2}, Rect{0, 0, 3, 2});
+  ASSERT_TRUE(lastFrame(w, pixels, width, height));
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0, 5, 6, 2, 0, 7, 8, 4}));
 }
 
 TEST_F(PresentTest, FrameFollowsTheClientSize) {
