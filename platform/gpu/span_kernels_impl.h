@@ -65,8 +65,17 @@ struct Kernels {
       return reinterpret_cast<U>(_mm256_maskload_epi32(reinterpret_cast<const int*>(p),
                                                        reinterpret_cast<__m256i>(iota() < count)));
 #endif
+    // Element by element from the top down: a copy loop here would become a library call.
     U v{};
-    for (int k = 0; k < count; ++k) v[k] = p[k];
+    switch (count) {
+      case 7: if constexpr (N > 7) v[6] = p[6]; [[fallthrough]];
+      case 6: if constexpr (N > 6) v[5] = p[5]; [[fallthrough]];
+      case 5: if constexpr (N > 5) v[4] = p[4]; [[fallthrough]];
+      case 4: if constexpr (N > 4) v[3] = p[3]; [[fallthrough]];
+      case 3: v[2] = p[2]; [[fallthrough]];
+      case 2: v[1] = p[1]; [[fallthrough]];
+      default: v[0] = p[0];
+    }
     return v;
   }
   static void storePart(std::uint32_t* p, U v, int count) {
@@ -77,7 +86,15 @@ struct Kernels {
       return;
     }
 #endif
-    for (int k = 0; k < count; ++k) p[k] = v[k];
+    switch (count) {
+      case 7: if constexpr (N > 7) p[6] = v[6]; [[fallthrough]];
+      case 6: if constexpr (N > 6) p[5] = v[5]; [[fallthrough]];
+      case 5: if constexpr (N > 5) p[4] = v[4]; [[fallthrough]];
+      case 4: if constexpr (N > 4) p[3] = v[3]; [[fallthrough]];
+      case 3: p[2] = v[2]; [[fallthrough]];
+      case 2: p[1] = v[1]; [[fallthrough]];
+      default: p[0] = v[0];
+    }
   }
   static U read(const std::uint32_t* p, int count) { return count == N ? load(p) : loadPart(p, count); }
   static void write(std::uint32_t* p, U v, int count) {
@@ -218,38 +235,43 @@ struct Kernels {
   }
 
   // One row's sampling: the level, the row's coordinates, and, when v is the same along
-  // the row (vdx is 0) and lies inside the level, the texel row every pixel reads.
+  // the row (vdx is 0) and lies inside the level, the texel row every pixel reads. The
+  // level's facts are copied in: the target's pixels could alias them, which would make
+  // the compiler read them again for every group.
   struct RowSampler {
     const SamplerView& s;
     const MipLevelView& l;
     TexelRow r;
+    const std::uint32_t* texels;
+    int width, height, pitch;
+    std::uint32_t alphaOr;
     const std::uint32_t* rowBase = nullptr;
 
-    RowSampler(const SamplerView& sv, const MipLevelView& lv, const TexelRow& row) : s(sv), l(lv), r(row) {
+    RowSampler(const SamplerView& sv, const MipLevelView& lv, const TexelRow& row)
+        : s(sv), l(lv), r(row), texels(lv.texels), width(lv.width), height(lv.height), pitch(lv.pitch),
+          alphaOr(sv.alphaOr) {
       if (r.vdx != 0.0f) return;
       const float vc = (r.va + r.vdx * 0.0f) + r.vRow;  // v at any pixel of the row
-      const int ty = floorIndex(splat<F>(vc * float(l.height)))[0];
-      if (__builtin_isfinite(vc) && unsigned(ty) < unsigned(l.height))
-        rowBase = l.texels + std::size_t(ty) * std::size_t(l.pitch);
+      const int ty = floorIndex(splat<F>(vc * float(height)))[0];
+      if (__builtin_isfinite(vc) && unsigned(ty) < unsigned(height)) rowBase = texels + std::size_t(ty) * std::size_t(pitch);
     }
 
     // Texels (with alphaOr) of pixels x .. x + count - 1; lanes past count are unspecified.
-    U fetch(int x, int count) const {
+    [[gnu::always_inline]] U fetch(int x, int count) const {
       const I lanes = iota();
       const I live = lanes < count;  // lanes past the end read texel 0
       const F fx = __builtin_convertvector(lanes + x, F) - r.refX;
-      const I tx = floorIndex(((r.ua + r.udx * fx) + r.uRow) * float(l.width)) & live;
-      const I width = splat<I>(l.width);
+      const I tx = floorIndex(((r.ua + r.udx * fx) + r.uRow) * float(width)) & live;
       if (rowBase) {
         if (all((tx >= 0) & (tx < width))) {
           // Unscaled, unturned runs read texels side by side: one load.
-          if (count == N && all(tx == tx[0] + lanes) && tx[0] <= l.width - N) return load(rowBase + tx[0]) | s.alphaOr;
-          return gather(rowBase, tx) | s.alphaOr;
+          if (count == N && all(tx == tx[0] + lanes) && tx[0] <= width - N) return load(rowBase + tx[0]) | alphaOr;
+          return gather(rowBase, tx) | alphaOr;
         }
       } else {
-        const I ty = floorIndex(((r.va + r.vdx * fx) + r.vRow) * float(l.height)) & live;
-        if (all((tx >= 0) & (tx < width) & (ty >= 0) & (ty < splat<I>(l.height))))
-          return gather(l.texels, ty * splat<I>(l.pitch) + tx) | s.alphaOr;
+        const I ty = floorIndex(((r.va + r.vdx * fx) + r.vRow) * float(height)) & live;
+        if (all((tx >= 0) & (tx < width) & (ty >= 0) & (ty < height)))
+          return gather(texels, ty * pitch + tx) | alphaOr;
       }
       // Some texel lies outside the level: the sampler's addressing, pixel by pixel.
       U t{};
@@ -299,15 +321,19 @@ struct Kernels {
       return;
     }
     const Modulate mod(job.diffuse, job.how);
+    const std::uint32_t xMask = job.xMask;
+    std::uint8_t* const color = job.color;
+    const std::size_t pitch = job.pitch;
     for (int k = 0; k < rows; ++k) {
       if (x0[k] >= x1[k]) continue;
       const float fy = float(y + k) - job.refY;
       // planeAt sums a + dx * fx + dy * fy in this order; dy * fy is the row's share.
       const RowSampler rs(*job.sampler, l, {job.refX, job.u.a, job.u.dx, job.u.dy * fy, job.v.a, job.v.dx, job.v.dy * fy});
-      auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.pitch);
-      for (int x = x0[k]; x < x1[k]; x += N) {
-        const int count = x1[k] - x < N ? x1[k] - x : N;
-        put<Blend>(row + x, mod(rs.fetch(x, count)), job.xMask, count);
+      auto* row = reinterpret_cast<std::uint32_t*>(color + std::size_t(y + k) * pitch);
+      const int end = x1[k];
+      for (int x = x0[k]; x < end; x += N) {
+        const int count = end - x < N ? end - x : N;
+        put<Blend>(row + x, mod(rs.fetch(x, count)), xMask, count);
       }
     }
   }
