@@ -357,16 +357,7 @@ void texturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, int 
   std::uint32_t texels[kRun], shades[kRun];
   for (int xs = x0; xs < x1; xs += kRun) {
     const int n = std::min(kRun, x1 - xs);
-    if constexpr (Linear) {
-      for (int i = 0; i < n; ++i) {
-        const float fx = float(xs + i) - g.refX;
-        float u = coords.ua + coords.udx * fx + coords.uRow, v = coords.va + coords.vdx * fx + coords.vRow;
-        if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-        texels[i] = sampling::sampleLevel(s, l, u, v, TextureFilter::Linear);
-      }
-    } else {
-      k.pointTexels(s, l, xs, n, coords, texels);
-    }
+    k.texels[Linear](s, l, xs, n, coords, texels);
     if (flat) {
       k.shade[Blend](texels, diffuse, how, row + xs, n, xMask);
     } else {
@@ -376,27 +367,27 @@ void texturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, int 
   }
 }
 
-// Whole rows of a point-sampled primitive: one call into the kernels for many rows.
-template <bool Blend>
-void texturedPointRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+// Whole rows of a primitive with one vertex colour: one call into the kernels for many rows.
+template <bool Blend, bool Linear>
+void texturedRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
   if (!flatColors(g)) {
     for (int k = 0; k < rows; ++k)
-      if (x0[k] < x1[k]) texturedSpan<Blend, false>(c, g, y + k, x0[k], x1[k]);
+      if (x0[k] < x1[k]) texturedSpan<Blend, Linear>(c, g, y + k, x0[k], x1[k]);
     return;
   }
   const Plane* tp = g.tex[c.stages[0].texCoordIndex];
-  const PointRows job{c.samplers[0],
-                      &c.samplers[0]->level[0][0],
-                      g.refX,
-                      g.refY,
-                      {tp[0].a, tp[0].dx, tp[0].dy},
-                      {tp[1].a, tp[1].dx, tp[1].dy},
-                      flatColor(g),
-                      Shading{c.fastModulateColor, c.fastAlphaMode},
-                      c.color,
-                      c.colorPitch,
-                      c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0};
-  c.kernels->pointRows[Blend](job, y, rows, x0, x1);
+  const TexturedRows job{c.samplers[0],
+                         &c.samplers[0]->level[0][0],
+                         g.refX,
+                         g.refY,
+                         {tp[0].a, tp[0].dx, tp[0].dy},
+                         {tp[1].a, tp[1].dx, tp[1].dy},
+                         flatColor(g),
+                         Shading{c.fastModulateColor, c.fastAlphaMode},
+                         c.color,
+                         c.colorPitch,
+                         c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0};
+  c.kernels->rows[Linear][Blend](job, y, rows, x0, x1);
 }
 
 enum class ArgClass { Diffuse, White, Texture, Other };
@@ -546,9 +537,13 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return;
   c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
   c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
-  if (c.blend) c.affineSpan = linear ? texturedSpan<true, true> : texturedSpan<true, false>;
-  else c.affineSpan = linear ? texturedSpan<false, true> : texturedSpan<false, false>;
-  if (point) c.affineRows = c.blend ? texturedPointRows<true> : texturedPointRows<false>;
+  if (c.blend) {
+    c.affineSpan = linear ? texturedSpan<true, true> : texturedSpan<true, false>;
+    c.affineRows = linear ? texturedRows<true, true> : texturedRows<true, false>;
+  } else {
+    c.affineSpan = linear ? texturedSpan<false, true> : texturedSpan<false, false>;
+    c.affineRows = linear ? texturedRows<false, true> : texturedRows<false, false>;
+  }
 }
 
 }  // namespace vexlor::platform::gpu

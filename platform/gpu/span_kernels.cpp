@@ -15,6 +15,11 @@ std::uint32_t pointTexelAt(const SamplerView& s, const MipLevelView& l, float u,
   return sampling::pointTexel(s, l, u, v);
 }
 
+std::uint32_t linearTexelAt(const SamplerView& s, const MipLevelView& l, float u, float v) {
+  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+  return sampling::sampleLevel(s, l, u, v, TextureFilter::Linear);
+}
+
 namespace detail {
 
 const SpanKernels& portableKernels() {

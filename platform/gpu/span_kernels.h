@@ -29,8 +29,9 @@ struct Shading {
   int alphaMode = 0;
 };
 
-// Rows of one primitive drawn with a point-sampled texture and one vertex colour.
-struct PointRows {
+// Rows of one primitive drawn with one texture (level 0, point or bilinear sampling) and one
+// vertex colour.
+struct TexturedRows {
   const SamplerView* sampler;
   const MipLevelView* level;
   float refX, refY;
@@ -46,12 +47,13 @@ struct PointRows {
 
 struct SpanKernels {
   const char* name;
-  // Point-sampled texels (with the sampler's alphaOr) of pixels x .. x + n - 1.
-  void (*pointTexels)(const SamplerView& s, const MipLevelView& l, int x, int n, const TexelRow& row,
-                      std::uint32_t* out);
-  // Rows y .. y + rows - 1, pixels x0[k] <= x < x1[k] of row y + k; shaded and blended
-  // source-over in pointRows[1], stored in pointRows[0].
-  void (*pointRows[2])(const PointRows& job, int y, int rows, const int* x0, const int* x1);
+  // Texels (with the sampler's alphaOr) of pixels x .. x + n - 1: texels[0] point-sampled,
+  // texels[1] bilinear.
+  void (*texels[2])(const SamplerView& s, const MipLevelView& l, int x, int n, const TexelRow& row,
+                    std::uint32_t* out);
+  // Rows y .. y + count - 1, pixels x0[k] <= x < x1[k] of row y + k, sampled as texels[i]
+  // does in rows[i], shaded, and blended source-over in rows[i][1] (stored in rows[i][0]).
+  void (*rows[2][2])(const TexturedRows& job, int y, int count, const int* x0, const int* x1);
   // src[i] shaded with one vertex colour, blended source-over dst[i] in shade[1] (stored
   // as is in shade[0]), written with the target's unused bits xMask set.
   void (*shade[2])(const std::uint32_t* src, std::uint32_t diffuse, Shading how, std::uint32_t* dst,
@@ -70,9 +72,11 @@ const SpanKernels& spanKernels();
 // processor lacks it. For tests and measurements.
 bool selectSpanKernels(const char* name);
 
-// One point-sampled texel as the general routine reads it (a non-finite pair reads as
-// 0, 0). Out of line: the kernels call it for pixels whose texel lies outside the level.
+// One point-sampled or bilinear texel of level l as the general routine reads it (a
+// non-finite pair reads as 0, 0). Out of line: the kernels call them for pixels whose
+// texels lie outside the level.
 std::uint32_t pointTexelAt(const SamplerView& s, const MipLevelView& l, float u, float v);
+std::uint32_t linearTexelAt(const SamplerView& s, const MipLevelView& l, float u, float v);
 
 namespace detail {
 const SpanKernels& portableKernels();

@@ -281,40 +281,104 @@ struct Kernels {
       }
       return t;
     }
+
+    // Bilinear texels of pixels x .. x + count - 1, as sampling::sampleLevel works them
+    // out: 8-bit weights from the coordinate held to +-1e8, the 2 x 2 block read directly
+    // when it lies inside the level.
+    [[gnu::always_inline]] U fetchLinear(int x, int count) const {
+      const I lanes = iota();
+      const I live = lanes < count;
+      const F fx = __builtin_convertvector(lanes + x, F) - r.refX;
+      const F u = (r.ua + r.udx * fx) + r.uRow, v = (r.va + r.vdx * fx) + r.vRow;
+      const F tx = held(u * float(width) - 0.5f), ty = held(v * float(height) - 0.5f);
+      I ix = floorIndex(tx), iy = floorIndex(ty);
+      I wx = __builtin_convertvector((tx - __builtin_convertvector(ix, F)) * 256.0f + 0.5f, I);
+      I wy = __builtin_convertvector((ty - __builtin_convertvector(iy, F)) * 256.0f + 0.5f, I);
+      // A weight that rounds up to 256 moves to the next texel with weight 0.
+      const I carryX = wx >= 256, carryY = wy >= 256;
+      ix -= carryX;
+      iy -= carryY;
+      wx &= ~carryX;
+      wy &= ~carryY;
+      ix &= live;
+      iy &= live;
+      if (all((ix >= 0) & (ix < width - 1) & (iy >= 0) & (iy < height - 1))) {
+        const I index = iy * pitch + ix;
+        return bilinear(gather(texels, index) | alphaOr, gather(texels + 1, index) | alphaOr,
+                        gather(texels + pitch, index) | alphaOr, gather(texels + pitch + 1, index) | alphaOr,
+                        wx, wy);
+      }
+      U t{};
+      for (int k = 0; k < count; ++k) {
+        const float f = float(x + k) - r.refX;
+        t[k] = linearTexelAt(s, l, (r.ua + r.udx * f) + r.uRow, (r.va + r.vdx * f) + r.vRow);
+      }
+      return t;
+    }
   };
+
+  static F held(F t) {
+    t = t > -1e8f ? t : splat<F>(-1e8f);
+    return t < 1e8f ? t : splat<F>(1e8f);
+  }
+
+  // sampling::bilinear on N pixels: per channel (c00 w00 + c10 w10 + c01 w01 + c11 w11 +
+  // 32768) >> 16 with w00 = (256 - fx)(256 - fy) and so on, summed as a row blend in
+  // 16-bit pairs (at most 255 x 256) and then a column blend in 32-bit lanes.
+  static U bilinear(U c00, U c10, U c01, U c11, I fx, I fy) {
+    const U fxu = reinterpret_cast<U>(fx);
+    const H wx = reinterpret_cast<H>(fxu | fxu << 16);
+    const H iwx = 256 - wx;
+    const U top[2] = {reinterpret_cast<U>(lowPair(c00) * iwx + lowPair(c10) * wx),
+                      reinterpret_cast<U>(highPair(c00) * iwx + highPair(c10) * wx)};
+    const U bottom[2] = {reinterpret_cast<U>(lowPair(c01) * iwx + lowPair(c11) * wx),
+                         reinterpret_cast<U>(highPair(c01) * iwx + highPair(c11) * wx)};
+    const U wy = reinterpret_cast<U>(fy), iwy = 256 - wy;
+    auto column = [&](U t, U b) { return (t * iwy + b * wy + 32768u) >> 16; };
+    const U blue = column(top[0] & 0xFFFFu, bottom[0] & 0xFFFFu);
+    const U red = column(top[0] >> 16, bottom[0] >> 16);
+    const U green = column(top[1] & 0xFFFFu, bottom[1] & 0xFFFFu);
+    const U alpha = column(top[1] >> 16, bottom[1] >> 16);
+    return blue | green << 8 | red << 16 | alpha << 24;
+  }
 
   // Lane indices are 32-bit: a bigger level goes pixel by pixel.
   static bool indexable(const MipLevelView& l) { return std::int64_t(l.pitch) * l.height < (std::int64_t(1) << 31); }
 
-  static void pointTexels(const SamplerView& s, const MipLevelView& l, int x, int n, const TexelRow& r,
-                          std::uint32_t* out) {
+  template <bool Linear>
+  static std::uint32_t texelAt(const SamplerView& s, const MipLevelView& l, const TexelRow& r, int x) {
+    const float f = float(x) - r.refX;
+    const float u = (r.ua + r.udx * f) + r.uRow, v = (r.va + r.vdx * f) + r.vRow;
+    return Linear ? linearTexelAt(s, l, u, v) : pointTexelAt(s, l, u, v);
+  }
+
+  template <bool Linear>
+  static void rowTexels(const SamplerView& s, const MipLevelView& l, int x, int n, const TexelRow& r,
+                        std::uint32_t* out) {
     if (!indexable(l)) {
-      for (int i = 0; i < n; ++i) {
-        const float f = float(x + i) - r.refX;
-        out[i] = pointTexelAt(s, l, (r.ua + r.udx * f) + r.uRow, (r.va + r.vdx * f) + r.vRow);
-      }
+      for (int i = 0; i < n; ++i) out[i] = texelAt<Linear>(s, l, r, x + i);
       return;
     }
     const RowSampler rs(s, l, r);
     for (int i = 0; i < n; i += N) {
       const int count = n - i < N ? n - i : N;
-      write(out + i, rs.fetch(x + i, count), count);
+      write(out + i, Linear ? rs.fetchLinear(x + i, count) : rs.fetch(x + i, count), count);
     }
   }
 
   // Whole rows of a primitive: fetch, shade and write each group in one pass.
-  template <bool Blend>
-  static void pointRows(const PointRows& job, int y, int rows, const int* x0, const int* x1) {
+  template <bool Linear, bool Blend>
+  static void rows(const TexturedRows& job, int y, int count, const int* x0, const int* x1) {
     const MipLevelView& l = *job.level;
     if (!indexable(l)) {
       std::uint32_t texels[256];
-      for (int k = 0; k < rows; ++k) {
+      for (int k = 0; k < count; ++k) {
         const float fy = float(y + k) - job.refY;
         const TexelRow r{job.refX, job.u.a, job.u.dx, job.u.dy * fy, job.v.a, job.v.dx, job.v.dy * fy};
         auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.pitch);
         for (int x = x0[k]; x < x1[k]; x += 256) {
           const int n = x1[k] - x < 256 ? x1[k] - x : 256;
-          pointTexels(*job.sampler, l, x, n, r, texels);
+          rowTexels<Linear>(*job.sampler, l, x, n, r, texels);
           shade<Blend>(texels, job.diffuse, job.how, row + x, n, job.xMask);
         }
       }
@@ -324,7 +388,7 @@ struct Kernels {
     const std::uint32_t xMask = job.xMask;
     std::uint8_t* const color = job.color;
     const std::size_t pitch = job.pitch;
-    for (int k = 0; k < rows; ++k) {
+    for (int k = 0; k < count; ++k) {
       if (x0[k] >= x1[k]) continue;
       const float fy = float(y + k) - job.refY;
       // planeAt sums a + dx * fx + dy * fy in this order; dy * fy is the row's share.
@@ -332,8 +396,8 @@ struct Kernels {
       auto* row = reinterpret_cast<std::uint32_t*>(color + std::size_t(y + k) * pitch);
       const int end = x1[k];
       for (int x = x0[k]; x < end; x += N) {
-        const int count = end - x < N ? end - x : N;
-        put<Blend>(row + x, mod(rs.fetch(x, count)), xMask, count);
+        const int n = end - x < N ? end - x : N;
+        put<Blend>(row + x, mod(Linear ? rs.fetchLinear(x, n) : rs.fetch(x, n)), xMask, n);
       }
     }
   }
@@ -341,9 +405,12 @@ struct Kernels {
   static SpanKernels table(const char* name) {
     SpanKernels k{};
     k.name = name;
-    k.pointTexels = pointTexels;
-    k.pointRows[0] = pointRows<false>;
-    k.pointRows[1] = pointRows<true>;
+    k.texels[0] = rowTexels<false>;
+    k.texels[1] = rowTexels<true>;
+    k.rows[0][0] = rows<false, false>;
+    k.rows[0][1] = rows<false, true>;
+    k.rows[1][0] = rows<true, false>;
+    k.rows[1][1] = rows<true, true>;
     k.shade[0] = shade<false>;
     k.shade[1] = shade<true>;
     k.shadeEach[0] = shadeEach<false>;
