@@ -46,13 +46,40 @@ void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn 
   constexpr int kBatch = 64;
   int x0[kBatch], x1[kBatch];
   int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
+  if (y0 > y1) return;
+  // rowBounds without its divisions: for each edge, n(y) = b y + c - bias = q |a| + r
+  // with 0 <= r < |a| is carried from row to row exactly.
+  struct Walk {
+    std::int64_t q, r, d, stepQ, stepR;
+    int kind;  // 1 bounds the left (a > 0), -1 the right (a < 0), 0 a horizontal edge
+  } walk[3];
+  for (int i = 0; i < 3; ++i) {
+    Walk& w = walk[i];
+    const std::int64_t n = e.b[i] * y0 + e.c[i] - e.bias[i];
+    w.kind = e.a[i] > 0 ? 1 : e.a[i] < 0 ? -1 : 0;
+    w.d = w.kind > 0 ? e.a[i] : w.kind < 0 ? -e.a[i] : 1;
+    w.q = floorDiv(n, w.d);
+    w.r = n - w.q * w.d;
+    w.stepQ = floorDiv(e.b[i], w.d);
+    w.stepR = e.b[i] - w.stepQ * w.d;
+  }
   for (int first = y0; first <= y1; first += kBatch) {
     const int count = std::min(kBatch, y1 - first + 1);
     for (int k = 0; k < count; ++k) {
-      std::int64_t lo, hi;
-      rowBounds(e, clip, first + k, lo, hi);
-      x0[k] = int(lo);
-      x1[k] = lo <= hi ? int(hi) + 1 : int(lo);
+      std::int64_t lo = clip.x0, hi = std::int64_t(clip.x1) - 1;
+      for (Walk& w : walk) {
+        if (w.kind > 0) lo = std::max(lo, -w.q);       // ceil(-n / a)
+        else if (w.kind < 0) hi = std::min(hi, w.q);   // floor(n / -a)
+        else if (w.q < 0) hi = lo - 1;                 // n < 0: the row is outside
+        w.q += w.stepQ;
+        w.r += w.stepR;
+        if (w.r >= w.d) {
+          w.r -= w.d;
+          ++w.q;
+        }
+      }
+      x0[k] = lo <= hi ? int(lo) : 0;
+      x1[k] = lo <= hi ? int(hi) + 1 : 0;
     }
     rows(ctx, g, first, count, x0, x1);
   }

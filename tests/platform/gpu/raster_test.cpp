@@ -493,6 +493,15 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
     drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1);            // magnified, one colour
     drawQuad(2, 24, 10, 32, 0xFFFFFFFF);                        // texel for pixel, white
     drawQuad(13.5f, 29.5f, 30.5f, 37.5f, 0xFFFFFFFF, 1, 0, -1, 1);  // mirrored, wrapping
+    // Thin, steep and off-target triangles of one colour walk their edges row by row.
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    auto coord = [&](float range) { return float(next() % 4096) / 4096.0f * range - 8.0f; };
+    for (int i = 0; i < 40; ++i) {
+      Vtx t[3];
+      for (Vtx& v : t) v = vtx(coord(64), coord(56), 0x90FFFFFF, coord(3), coord(3));
+      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, t, sizeof(Vtx));
+    }
     std::vector<std::uint32_t> out;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
