@@ -101,6 +101,8 @@ void BM_PlainStores(benchmark::State& state) {
 BENCHMARK(BM_PlainStores)->Unit(benchmark::kMicrosecond);
 
 // One store at a time, as Dot does: the compiler may not merge them into vector stores.
+// (DoNotOptimize on the stored element lets this compiler drop the store altogether,
+// which measured an empty loop; the barrier after each store keeps every one.)
 void BM_PlainStoresScalar(benchmark::State& state) {
   if (!setUp()) return state.SkipWithError("no device");
   std::uint32_t color = 0xFF000000u;
@@ -110,7 +112,10 @@ void BM_PlainStoresScalar(benchmark::State& state) {
     const int pitch = vexlor::GetPixelsPitch();
     for (int y = 0; y < kHeight; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(bits + std::intptr_t(y) * pitch);
-      for (int x = 0; x < kWidth; ++x) benchmark::DoNotOptimize(row[x] = color);
+      for (int x = 0; x < kWidth; ++x) {
+        row[x] = color;
+        benchmark::ClobberMemory();
+      }
     }
     vexlor::UnlockPixels();
     ++color;

@@ -15,7 +15,9 @@ namespace vexlor::gfx2d {
 
 // A pixel lock on one surface. The bounds and pixel size are taken from the surface
 // when it is locked, so a write can never step outside the memory the lock handed out,
-// whatever changes in CoreData while the lock is held.
+// whatever changes in CoreData while the lock is held. On a 32-bit surface the public
+// gfx2d::dotTarget mirrors it for Dot's inline path; lockCurrentSurface and releaseLock
+// keep the two in step, so the lock is taken and given back through them alone.
 struct PixelLock {
   bool locked;
   std::uint8_t* bits;                  // first pixel of the last successful lock

@@ -10,6 +10,11 @@ namespace vexlor {
 
 namespace gfx2d {
 
+// Kept in step with moduleState.lock by the two functions below, the only places the
+// lock is taken or given back (the module's destructor and device release go through
+// releaseLock).
+constinit DotTarget dotTarget{};
+
 bool lockCurrentSurface() {
   PixelLock& l = moduleState.lock;
   if (l.locked) return true;
@@ -33,16 +38,34 @@ bool lockCurrentSurface() {
     l.limitY = std::min<std::uint32_t>(l.limitY, std::uint32_t(std::max(core->displayHeight, 0)));
   }
   l.locked = true;
+  // Dot's inline path stores whole aligned pixels; any other layout takes dotSlow.
+  if (l.bytesPerPixel == 4 && l.pitch > 0 && l.pitch % 4 == 0 &&
+      reinterpret_cast<std::uintptr_t>(l.bits) % alignof(std::uint32_t) == 0)
+    dotTarget = DotTarget{std::uint64_t(l.limitY) << 32 | l.limitX,
+                          reinterpret_cast<std::uint32_t*>(l.bits), std::size_t(l.pitch / 4)};
   return true;
 }
 
 void releaseLock() {
   PixelLock& l = moduleState.lock;
   if (!l.locked) return;
+  dotTarget = DotTarget{};
   l.surface->unlockRect();
   l.surface->release();
   l.surface = nullptr;
   l.locked = false;
+}
+
+// Everything Dot's inline path leaves: no lock, or a lock on a surface that is not 32-bit.
+void dotSlow(int x, int y, std::uint32_t color) {
+  const PixelLock& l = moduleState.lock;
+  if (l.locked) {
+    writeLocked(l, x, y, color);
+    return;
+  }
+  if (!lockCurrentSurface()) return;
+  writeLocked(l, x, y, color);
+  releaseLock();
 }
 
 }  // namespace gfx2d
@@ -61,26 +84,6 @@ int GetPixelsBytes() {
   CoreData* core = moduleState.core;
   moduleState.bytesPerPixel = core ? gfx2d::formatBitsOf(core->currentSurface) / 8 : 0;
   return moduleState.bytesPerPixel;
-}
-
-namespace {
-
-// Kept out of Dot so that Dot's locked path stays a leaf with nothing to save.
-[[gnu::noinline]] void dotWithOwnLock(int x, int y, std::uint32_t color) {
-  if (!gfx2d::lockCurrentSurface()) return;
-  gfx2d::writeLocked(moduleState.lock, x, y, color);
-  gfx2d::releaseLock();
-}
-
-}  // namespace
-
-void Dot(int x, int y, std::uint32_t color) {
-  const gfx2d::PixelLock& l = moduleState.lock;
-  if (!l.locked) [[unlikely]] {
-    dotWithOwnLock(x, y, color);
-    return;
-  }
-  gfx2d::writeLocked(l, x, y, color);
 }
 
 void Dot(int x, int y) {

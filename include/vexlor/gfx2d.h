@@ -9,6 +9,7 @@
 // platform the engine was first written for).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexlor {
@@ -27,7 +28,7 @@ void Ink(std::uint32_t foreground, std::uint32_t background);
 // One pixel in the ink, or in the given colour. Pixels off the surface (and, on the
 // screen, off the display) are ignored.
 void Dot(int x, int y);
-void Dot(int x, int y, std::uint32_t color);
+inline void Dot(int x, int y, std::uint32_t color);
 // The colour of one pixel; 0 off the surface (0xFF000000 on a 16-bit surface).
 std::uint32_t Point(int x, int y);
 
@@ -54,5 +55,41 @@ std::uintptr_t GetPixelsPointer();
 int GetPixelsPitch();
 // Bytes per pixel of the current surface.
 int GetPixelsBytes();
+
+namespace gfx2d {
+
+// Internal to the 2D module; programs call Dot.
+//
+// What Dot needs to store a pixel without a call: a copy of the pixel lock, set only
+// while a 32-bit surface is locked. Otherwise it is all zero, so every pixel misses the
+// fast path and the out-of-line dotSlow does the work (its own lock, 16-bit packing,
+// 8- and 24-bit surfaces left alone).
+//
+// Dot reads this record afresh on every call (the compiler cannot tell that dotSlow
+// leaves it as it was), so it is kept to three loads: both limits share one word, and
+// the pitch is counted in pixels so the store needs no byte arithmetic.
+struct DotTarget {
+  std::uint64_t limits;     // x limit in the low half, y limit in the high half
+  std::uint32_t* bits;      // first pixel of the locked surface; null when not locked
+  std::size_t pitchPixels;  // pixels per row
+};
+
+extern constinit DotTarget dotTarget;
+
+void dotSlow(int x, int y, std::uint32_t color);
+
+}  // namespace gfx2d
+
+inline void Dot(int x, int y, std::uint32_t color) {
+  const std::uint64_t limits = gfx2d::dotTarget.limits;
+  // Unsigned compares reject negative coordinates with the too-large ones.
+  if (std::uint32_t(x) < std::uint32_t(limits) && std::uint32_t(y) < std::uint32_t(limits >> 32))
+      [[likely]] {
+    gfx2d::dotTarget.bits[std::size_t(std::uint32_t(y)) * gfx2d::dotTarget.pitchPixels +
+                          std::uint32_t(x)] = color;
+  } else if (!gfx2d::dotTarget.bits) {
+    gfx2d::dotSlow(x, y, color);
+  }
+}
 
 }  // namespace vexlor

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "gfx2d_fixture.h"
 
 namespace vexlor::testing {
@@ -86,26 +88,38 @@ TEST_F(Gfx2DPixels, EllipseFollowsTheAngleWalk) {
 }
 
 TEST_F(Gfx2DPixels, DotStaysInsideTheDisplayOnTheScreenButNotOnABitmap) {
-  // A back buffer wider than the display, then a bitmap of the same size.
-  start(80, 60, gpu::Format::X8R8G8B8, 64, 48);
-  for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {64, 0}, {0, 48}, {79, 59}}) Dot(x, y, kWhite);
-  Dot(63, 47, kWhite);
-  EXPECT_EQ(lit(), around(0, 0, {{63, 47}}));
-  EXPECT_EQ(Point(63, 47), kWhite);
-  EXPECT_EQ(Point(64, 0), 0u);
+  // Each Dot with a lock of its own, then all of them inside one held lock.
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "inside LockPixels" : "without a lock");
+    // A back buffer wider than the display, then a bitmap of the same size.
+    start(80, 60, gpu::Format::X8R8G8B8, 64, 48);
+    if (held) LockPixels();
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {64, 0}, {0, 48}, {79, 59}, {-2147483647 - 1, 0},
+                        {0, 2147483647}})
+      Dot(x, y, kWhite);
+    Dot(63, 47, kWhite);
+    UnlockPixels();
+    EXPECT_EQ(lit(), around(0, 0, {{63, 47}}));
+    EXPECT_EQ(Point(63, 47), kWhite);
+    EXPECT_EQ(Point(64, 0), 0u);
 
-  gpu::Surface* s = nullptr;
-  ASSERT_EQ(dev->createRenderTarget(80, 60, gpu::Format::X8R8G8B8, gpu::MultiSample::None, 0, true, &s),
-            gpu::kOk);
-  gpu::Ref<gpu::Surface> bitmap = gpu::Ref<gpu::Surface>::adopt(s);
-  std::memset(bitmap->data(), 0, bitmap->pitch() * 60);
-  GetCoreData()->currentBitmap = 1;
-  GetCoreData()->currentSurface = bitmap.get();
-  for (auto [x, y] : {std::pair{-1, 0}, {80, 0}, {0, 60}}) Dot(x, y, kWhite);
-  Dot(64, 0, kWhite);
-  Dot(79, 59, kWhite);
-  EXPECT_EQ(lit(bitmap.get()), around(0, 0, {{64, 0}, {79, 59}}));
-  EXPECT_EQ(Point(79, 59), kWhite);
+    gpu::Surface* s = nullptr;
+    ASSERT_EQ(dev->createRenderTarget(80, 60, gpu::Format::X8R8G8B8, gpu::MultiSample::None, 0, true, &s),
+              gpu::kOk);
+    gpu::Ref<gpu::Surface> bitmap = gpu::Ref<gpu::Surface>::adopt(s);
+    std::memset(bitmap->data(), 0, bitmap->pitch() * 60);
+    GetCoreData()->currentBitmap = 1;
+    GetCoreData()->currentSurface = bitmap.get();
+    if (held) LockPixels();
+    for (auto [x, y] : {std::pair{-1, 0}, {80, 0}, {0, 60}}) Dot(x, y, kWhite);
+    Dot(64, 0, kWhite);
+    Dot(79, 59, kWhite);
+    UnlockPixels();
+    EXPECT_EQ(lit(bitmap.get()), around(0, 0, {{64, 0}, {79, 59}}));
+    EXPECT_EQ(Point(79, 59), kWhite);
+    bitmap.reset();
+    TearDown();
+  }
 }
 
 TEST_F(Gfx2DPixels, DotAndPointOnSixteenAndThirtyTwoBitSurfaces) {
@@ -129,6 +143,10 @@ TEST_F(Gfx2DPixels, DotAndPointOnSixteenAndThirtyTwoBitSurfaces) {
     EXPECT_EQ(GetPixelsBytes(), gpu::bytesPerPixel(c.format));
     Dot(5, 6, c.color);
     EXPECT_EQ(raw(5, 6), c.stored);
+    LockPixels();
+    Dot(7, 8, c.color);
+    UnlockPixels();
+    EXPECT_EQ(raw(7, 8), c.stored);
     EXPECT_EQ(Point(5, 6), c.readBack);
     EXPECT_EQ(Point(-1, 6), c.outside);
     EXPECT_EQ(Point(5, 32), c.outside);
@@ -195,6 +213,45 @@ TEST_F(Gfx2DPixels, DeviceReleaseDropsAHeldLock) {
   link.life.RefreshD3D(1);
   Dot(1, 1, kWhite);
   EXPECT_EQ(raw(1, 1), kWhite);
+}
+
+TEST_F(Gfx2DPixels, DotStopsWritingThroughALockOnceItIsGivenUp) {
+  start(16, 16);
+  gpu::Surface* s = nullptr;
+  ASSERT_EQ(dev->createRenderTarget(16, 16, gpu::Format::X8R8G8B8, gpu::MultiSample::None, 0, true, &s),
+            gpu::kOk);
+  gpu::Ref<gpu::Surface> bitmap = gpu::Ref<gpu::Surface>::adopt(s);
+  CoreData* core = GetCoreData();
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"UnlockPixels", [] { UnlockPixels(); }},
+      {"Circle", [] { Circle(-100, -100, 1); }},
+      {"Ellipse", [] { Ellipse(-100, -100, 1, 1); }},
+      {"device release", [this] { link.life.RefreshD3D(0); }},
+      {"module restart", [this, core] {
+         link.life.Destructor();
+         link.life.Constructor(0, 0, 0, 0);
+         link.life.PassCoreData(core);
+       }},
+  };
+  for (const auto& [name, giveUp] : ways) {
+    SCOPED_TRACE(name);
+    std::memset(back->data(), 0, back->pitch() * 16);
+    std::memset(bitmap->data(), 0, bitmap->pitch() * 16);
+    core->currentBitmap = 0;
+    core->currentSurface = back.get();
+    LockPixels();
+    Dot(1, 1, kWhite);
+    giveUp();
+    EXPECT_FALSE(back->isLocked());
+    // The next Dot goes to whatever is current now, not into the old lock's memory.
+    core->currentBitmap = 1;
+    core->currentSurface = bitmap.get();
+    Dot(2, 2, kWhite);
+    EXPECT_EQ(lit(), around(0, 0, {{1, 1}}));
+    EXPECT_EQ(lit(bitmap.get()), around(0, 0, {{2, 2}}));
+    EXPECT_FALSE(bitmap->isLocked());
+    link.life.RefreshD3D(1);
+  }
 }
 
 TEST_F(Gfx2DPixels, LockOutlivesADeletedBitmap) {
