@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_format.h"
@@ -28,55 +29,126 @@ bool overlap(const Rect& a, const Rect& b) {
   return i.left < i.right && i.top < i.bottom;
 }
 
+// Stores n copies of v. A plain loop is left one store per pixel at our optimisation
+// level, so short runs (the rows of small boxes) are stored four pixels at a time here,
+// and longer ones go to the C library's wide-character fill (wchar_t is 32 bits on our
+// platforms), which stores a whole vector register at a time, chosen for the CPU.
+void fill32(std::uint32_t* p, std::size_t n, std::uint32_t v) {
+  if (n <= 32) {
+    using Quad = std::uint32_t __attribute__((vector_size(16)));
+    const Quad q = {v, v, v, v};
+    for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &q, sizeof q);
+    for (; n; --n) *p++ = v;
+    return;
+  }
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(v), n);
+  } else {
+    std::fill_n(p, n, v);
+  }
+}
+
+// 16-bit runs as pairs of pixels, with a lone pixel at either end as needed.
+void fill16(std::uint16_t* p, std::size_t n, std::uint16_t v) {
+  if (n && reinterpret_cast<std::uintptr_t>(p) % 4) {
+    *p++ = v;
+    --n;
+  }
+  fill32(reinterpret_cast<std::uint32_t*>(p), n / 2, std::uint32_t(v) << 16 | v);
+  if (n % 2) p[n - 1] = v;
+}
+
+// Calls fill(first pixel, count) once per row of r, or once for the whole of r when
+// its rows follow one another with no gap (full-width rows of an unpadded surface).
+template <class Fill>
+void forEachRun(Surface& s, const Rect& r, int bpp, Fill fill) {
+  const std::size_t width = std::size_t(r.right - r.left);
+  const std::size_t rows = std::size_t(r.bottom - r.top);
+  if (width * bpp == s.pitch()) {
+    fill(s.row(std::uint32_t(r.top)), width * rows);
+    return;
+  }
+  for (int y = r.top; y < r.bottom; ++y) fill(s.row(std::uint32_t(y)) + std::size_t(r.left) * bpp, width);
+}
+
+// Stores v (bpp bytes, 2 or 4) into every pixel of r. Rows of these surfaces start on a
+// 4-byte boundary (see Surface::allocate), so whole pixels are stored in place.
+void fillValue(Surface& s, const Rect& r, int bpp, std::uint32_t v) {
+  if (bpp == 4) {
+    forEachRun(s, r, 4, [v](std::uint8_t* p, std::size_t n) {
+      fill32(reinterpret_cast<std::uint32_t*>(p), n, v);
+    });
+  } else {
+    forEachRun(s, r, 2, [v](std::uint8_t* p, std::size_t n) {
+      fill16(reinterpret_cast<std::uint16_t*>(p), n, std::uint16_t(v));
+    });
+  }
+}
+
 void fillColor(Surface& s, const Rect& r, std::uint32_t color) {
-  Format f = s.format();
-  int bpp = bytesPerPixel(f);
-  std::uint8_t px[4] = {};
+  const Format f = s.format();
+  const int bpp = bytesPerPixel(f);
+  std::uint8_t px[8] = {};
   writePixel(f, px, color);
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = s.row(std::uint32_t(y)) + std::size_t(r.left) * bpp;
+  if (bpp == 4 || bpp == 2) {
+    std::uint32_t v;
     if (bpp == 4) {
-      std::uint32_t v;
       std::memcpy(&v, px, 4);
-      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
-      std::fill(p, p + (r.right - r.left), v);
     } else {
-      for (int x = r.left; x < r.right; ++x, row += bpp) std::memcpy(row, px, std::size_t(bpp));
+      std::uint16_t h;
+      std::memcpy(&h, px, 2);
+      v = h;
     }
+    fillValue(s, r, bpp, v);
+  } else {
+    forEachRun(s, r, bpp, [&px, bpp](std::uint8_t* p, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i, p += bpp) std::memcpy(p, px, std::size_t(bpp));
+    });
   }
   s.markModified();
 }
 
+// A depth or stencil clear changes each pixel v to (v & keep) | set; where it writes
+// every bit (keep == 0) it is a plain fill.
 void fillDepth(Surface& s, const Rect& r, bool depth, bool stencil, float z, std::uint32_t st) {
-  Format f = s.format();
-  std::uint32_t zi = depthValue(f, z);
-  int bpp = bytesPerPixel(f);
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* p = s.row(std::uint32_t(y)) + std::size_t(r.left) * bpp;
-    for (int x = r.left; x < r.right; ++x, p += bpp) {
-      if (bpp == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        if (f == Format::D15S1) {
-          if (depth) v = std::uint16_t((v & 1) | (zi << 1));
-          if (stencil) v = std::uint16_t((v & ~1u) | (st & 1));
-        } else if (depth) {
-          v = std::uint16_t(zi);
-        }
-        std::memcpy(p, &v, 2);
-      } else {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        if (f == Format::D32) {
-          if (depth) v = zi;
-        } else {
-          std::uint32_t smask = f == Format::D24S8 ? 0xFFu : f == Format::D24X4S4 ? 0xFu : 0u;
-          if (depth) v = (v & 0xFF) | (zi << 8);
-          if (stencil) v = (v & ~smask) | (st & smask);
-        }
-        std::memcpy(p, &v, 4);
-      }
+  const Format f = s.format();
+  const std::uint32_t zi = depthValue(f, z);
+  const int bpp = bytesPerPixel(f);
+  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
+  // Applies v -> (v & k) | t after what keep and set already do.
+  auto then = [&](std::uint32_t k, std::uint32_t t) {
+    keep &= k;
+    set = (set & k) | t;
+  };
+  if (bpp == 2) {
+    keep = 0xFFFF;
+    if (f == Format::D15S1) {
+      if (depth) then(1, (zi << 1) & 0xFFFF);
+      if (stencil) then(0xFFFE, st & 1);
+    } else if (depth) {
+      then(0, zi & 0xFFFF);
     }
+  } else if (f == Format::D32) {
+    if (depth) then(0, zi);
+  } else {
+    const std::uint32_t smask = f == Format::D24S8 ? 0xFFu : f == Format::D24X4S4 ? 0xFu : 0u;
+    if (depth) then(0xFF, zi << 8);
+    if (stencil) then(~smask, st & smask);
+  }
+  if (keep == 0) {
+    fillValue(s, r, bpp, set);
+    return;
+  }
+  if (bpp == 2) {
+    forEachRun(s, r, 2, [keep, set](std::uint8_t* p, std::size_t n) {
+      auto* q = reinterpret_cast<std::uint16_t*>(p);
+      for (std::size_t i = 0; i < n; ++i) q[i] = std::uint16_t((q[i] & keep) | set);
+    });
+  } else {
+    forEachRun(s, r, 4, [keep, set](std::uint8_t* p, std::size_t n) {
+      auto* q = reinterpret_cast<std::uint32_t*>(p);
+      for (std::size_t i = 0; i < n; ++i) q[i] = (q[i] & keep) | set;
+    });
   }
 }
 
