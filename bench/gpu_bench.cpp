@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gpu/device.h"
+#include "workloads.h"
 
 namespace gpu = vexlor::platform::gpu;
 
@@ -43,7 +44,7 @@ struct Bench {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch)[x] =
-            std::uint32_t((x * 4) << 24 | (y * 4) << 16 | 0x8040);
+            bench::rampTexel(x, y);
     tex->unlockRect(0);
   }
 
@@ -82,7 +83,7 @@ void BM_TexturedBlendedQuad64(benchmark::State& state) {
   b.dev->setSamplerState(0, gpu::SamplerState::MinFilter, f);
   int i = 0;
   for (auto _ : state) {
-    b.quad(float((i * 37) % 570), float((i * 53) % 410), 64, 0xC0FFFFFF);
+    b.quad(float(bench::quadX(i)), float(bench::quadY(i)), bench::kSide, 0xC0FFFFFF);
     ++i;
   }
   state.SetItemsProcessed(state.iterations());

@@ -11,64 +11,18 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "workloads.h"
+
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kSide = 64;
-
-// Must match sprite_bench.cpp.
-struct Placement {
-  int x, y;
-  float angle;
-  float scale;
-};
-
-struct SceneRandom {
-  std::uint32_t state = 0x9E3779B9u;
-  std::uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  float unit() { return float(next() >> 8) / 16777216.0f; }
-};
-
-Placement placement(SceneRandom& r, int i) {
-  Placement p;
-  p.x = int(r.next() % kWidth);
-  p.y = int(r.next() % kHeight);
-  p.angle = i % 4 == 0 ? r.unit() * 360.0f : 0.0f;
-  p.scale = i % 3 == 0 ? 0.5f + r.unit() : 1.0f;
-  return p;
-}
-
-std::vector<Placement> scene(int count) {
-  std::vector<Placement> s;
-  SceneRandom r;
-  for (int i = 0; i < count; ++i) s.push_back(placement(r, i));
-  return s;
-}
-
-// Must match sprite_bench.cpp.
-std::uint32_t discTexel(int x, int y) {
-  const float dx = float(x) + 0.5f - kSide / 2.0f, dy = float(y) + 0.5f - kSide / 2.0f;
-  const float d = std::sqrt(dx * dx + dy * dy) / (kSide / 2.0f);
-  const float a = d >= 1.0f ? 0.0f : d < 0.7f ? 1.0f : (1.0f - d) / 0.3f;
-  const auto alpha = std::uint32_t(a * 255.0f + 0.5f);
-  return alpha << 24 | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 4) << 8 | 0xC0;
-}
-
-// Must match gpu_bench.cpp: alpha ramps with x, red with y.
-std::uint32_t rampTexel(int x, int y) {
-  return std::uint32_t((x * 4) << 24 | (y * 4) << 16 | 0x8040);
-}
+using bench::kHeight;
+using bench::kSide;
+using bench::kWidth;
+using bench::Placement;
 
 // A 64 x 64 ARGB8888 texture with nearest sampling and alpha blending.
 SDL_Texture* makeTexture(SDL_Renderer* renderer, std::uint32_t (*texel)(int, int)) {
@@ -119,8 +73,8 @@ bool makeSoftwarePeer(SoftwarePeer& p, std::uint32_t (*texel)(int, int)) {
 
 void BM_SdlSoftwareFrame(benchmark::State& state) {
   static SoftwarePeer p;
-  if (!makeSoftwarePeer(p, discTexel)) return state.SkipWithError(SDL_GetError());
-  const std::vector<Placement> sprites = scene(int(state.range(0)));
+  if (!makeSoftwarePeer(p, bench::discTexel)) return state.SkipWithError(SDL_GetError());
+  const std::vector<Placement> sprites = bench::scene(int(state.range(0)));
   for (auto _ : state) {
     drawScene(p.renderer, p.texture, sprites);
     SDL_RenderPresent(p.renderer);
@@ -137,13 +91,13 @@ BENCHMARK(BM_SdlSoftwareFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 // gpu_bench's back buffer is X8R8G8B8.
 void BM_SdlSoftwareQuad64(benchmark::State& state) {
   static SoftwarePeer p;
-  if (!makeSoftwarePeer(p, rampTexel)) return state.SkipWithError(SDL_GetError());
+  if (!makeSoftwarePeer(p, bench::rampTexel)) return state.SkipWithError(SDL_GetError());
   SDL_SetTextureAlphaMod(p.texture, 0xC0);
   SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 0xFF);
   SDL_RenderClear(p.renderer);
   int i = 0;
   for (auto _ : state) {
-    const SDL_Rect dst{(i * 37) % 570, (i * 53) % 410, kSide, kSide};
+    const SDL_Rect dst{bench::quadX(i), bench::quadY(i), kSide, kSide};
     SDL_RenderCopy(p.renderer, p.texture, nullptr, &dst);
     // Run the copy now: a batching renderer would otherwise only queue it.
     SDL_RenderFlush(p.renderer);
@@ -201,7 +155,7 @@ GlPeer& glPeer() {
   SDL_RendererInfo info;
   SDL_GetRendererInfo(p.renderer, &info);
   p.label = std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name + ": " + glRendererString();
-  p.texture = makeTexture(p.renderer, discTexel);
+  p.texture = makeTexture(p.renderer, bench::discTexel);
   if (!p.texture) p.error = std::string("no texture: ") + SDL_GetError();
   return p;
 }
@@ -210,7 +164,7 @@ void BM_SdlGlFrame(benchmark::State& state) {
   GlPeer& p = glPeer();
   if (!p.texture) return state.SkipWithError(p.error.c_str());
   state.SetLabel(p.label);
-  const std::vector<Placement> sprites = scene(int(state.range(0)));
+  const std::vector<Placement> sprites = bench::scene(int(state.range(0)));
   SDL_PumpEvents();
   const SDL_Rect corner{0, 0, 1, 1};
   std::uint32_t pixel = 0;

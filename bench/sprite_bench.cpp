@@ -5,9 +5,9 @@
 // BM_SpriteDraw runs the draw entry alone. sdl_peer.cpp draws the same scene.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/core_data.h"
 #include "core/core_state.h"
@@ -16,51 +16,16 @@
 #include "platform/gpu/device.h"
 #include "vexlor/core.h"
 #include "vexlor/sprite.h"
+#include "workloads.h"
 
 namespace {
 
 namespace gpu = vexlor::platform::gpu;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kSide = 64;
-
-// The scene both benchmarks draw: a small generator of our own, so that the peer program
-// can produce the very same numbers.
-struct Placement {
-  int x, y;      // centre
-  float angle;   // degrees, 0 for most
-  float scale;   // 1.0 for most
-};
-
-struct SceneRandom {
-  std::uint32_t state = 0x9E3779B9u;
-  std::uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  float unit() { return float(next() >> 8) / 16777216.0f; }
-};
-
-Placement placement(SceneRandom& r, int i) {
-  Placement p;
-  p.x = int(r.next() % kWidth);
-  p.y = int(r.next() % kHeight);
-  p.angle = i % 4 == 0 ? r.unit() * 360.0f : 0.0f;
-  p.scale = i % 3 == 0 ? 0.5f + r.unit() : 1.0f;
-  return p;
-}
-
-// A soft disc: opaque in the middle, fading out at the rim, clear in the corners.
-std::uint32_t discTexel(int x, int y) {
-  const float dx = float(x) + 0.5f - kSide / 2.0f, dy = float(y) + 0.5f - kSide / 2.0f;
-  const float d = std::sqrt(dx * dx + dy * dy) / (kSide / 2.0f);
-  const float a = d >= 1.0f ? 0.0f : d < 0.7f ? 1.0f : (1.0f - d) / 0.3f;
-  const auto alpha = std::uint32_t(a * 255.0f + 0.5f);
-  return alpha << 24 | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 4) << 8 | 0xC0;
-}
+using bench::discTexel;
+using bench::kHeight;
+using bench::kSide;
+using bench::kWidth;
 
 int gErrorCell = 0;
 
@@ -89,9 +54,9 @@ bool startEngine() {
 void makeScene(int count) {
   static int made = 0;
   for (int i = 1; i <= made; ++i) vexlor::DeleteSprite(i);
-  SceneRandom r;
+  const std::vector<bench::Placement> sprites = bench::scene(count);
   for (int i = 0; i < count; ++i) {
-    const Placement p = placement(r, i);
+    const bench::Placement& p = sprites[std::size_t(i)];
     vexlor::Sprite(i + 1, p.x, p.y, 1);
     vexlor::OffsetSprite(i + 1, kSide / 2, kSide / 2);
     if (p.scale != 1.0f) vexlor::ScaleSprite(i + 1, p.scale * 100.0f);
