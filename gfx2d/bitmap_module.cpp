@@ -57,7 +57,9 @@ void setUp() {
   BitmapState& s = state();
   auto getDevice = GetLinkTable().display.GetDevice;
   s.device = getDevice ? getDevice() : nullptr;
-  if (!s.graphics) s.graphics = gpu::Ref<gpu::Graphics>::adopt(gpu::Graphics::create(gpu::kSdkVersion));
+  gpu::Graphics* graphics = nullptr;
+  if (s.device) s.device->getGraphics(&graphics);
+  s.graphics = gpu::Ref<gpu::Graphics>::adopt(graphics);
   setFormat(backBufferFormat());
   s.depthFormat = chooseDepthFormat(s.graphics.get(), s.format);
   BitmapRecord screen;

@@ -59,7 +59,9 @@ void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   ImageState& s = imageState();
   auto getDevice = GetLinkTable().display.GetDevice;
   s.device = getDevice ? getDevice() : nullptr;
-  s.graphics = gpu::Ref<gpu::Graphics>::adopt(gpu::Graphics::create(gpu::kSdkVersion));
+  gpu::Graphics* graphics = nullptr;
+  if (s.device) s.device->getGraphics(&graphics);
+  s.graphics = gpu::Ref<gpu::Graphics>::adopt(graphics);
   s.clearTextureRef = nullptr;
   s.pasteImage = nullptr;
   s.refreshImages = nullptr;

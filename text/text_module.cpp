@@ -124,7 +124,7 @@ void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   TextState& s = state();
   releaseResources();
   s.device = queryDevice();
-  if (s.device && !s.graphics) s.graphics = gpu::Graphics::create(gpu::kSdkVersion);
+  if (s.device && !s.graphics) s.device->getGraphics(&s.graphics);
   setDefaults();
   s.scale = 1.0f;
   s.positional = gpu::Matrix{};
@@ -142,7 +142,7 @@ void passCoreData(CoreData* data) {
     releaseDeviceResources();
     s.device = device;
   }
-  if (s.device && !s.graphics) s.graphics = gpu::Graphics::create(gpu::kSdkVersion);
+  if (s.device && !s.graphics) s.device->getGraphics(&s.graphics);
   s.textureFormat = probeTextureFormat();
   rebuild();
 }

@@ -107,11 +107,17 @@ Result Device::testCooperativeLevel() const {
   }
 }
 
+Result Device::getGraphics(Graphics** out) {
+  if (!out) return kInvalidCall;
+  *out = Ref<Graphics>(graphics_).detach();
+  return *out ? kOk : kInvalidCall;
+}
+
 Result Device::reset(PresentParameters& params) {
   if (lost_ == LostState::Lost) return kDeviceLost;
   if (recordingBlock_) return kInvalidCall;
   if (!params.windowed) {
-    Ref<Graphics> g = Ref<Graphics>::adopt(Graphics::create(kSdkVersion));
+    const Ref<Graphics>& g = graphics_;
     bool listed = false;
     for (std::uint32_t i = 0, n = g->getAdapterModeCount(0, params.backBufferFormat); i < n; ++i) {
       DisplayMode m;

@@ -48,6 +48,9 @@ class Device final : public RefCounted {
   Result getDisplayMode(std::uint32_t swapChain, DisplayMode& out) const;
   const PresentParameters& presentParameters() const { return params_; }
   std::uint32_t behaviorFlags() const { return behavior_; }
+  // The graphics object that created this device, with a reference for the caller, so
+  // modules ask it about formats instead of making one of their own.
+  Result getGraphics(Graphics** out);
 
   // ---- Frame -------------------------------------------------------------------
   Result beginScene();
@@ -170,6 +173,7 @@ class Device final : public RefCounted {
   void drawLine(const TransformedVertex& a, const TransformedVertex& b);
   void drawPoint(const TransformedVertex& v);
 
+  Ref<Graphics> graphics_;  // the creator (it holds no reference back)
   std::uintptr_t focusWindow_ = 0;
   std::uint32_t behavior_ = 0;
   PresentParameters params_;

@@ -201,6 +201,7 @@ Result Graphics::createDevice(std::uint32_t adapter, DeviceType type, std::uintp
     return kInvalidCall;
   if (!focusWindow && !params.deviceWindow) return kInvalidCall;
   auto device = Ref<Device>::adopt(new Device());
+  device->graphics_ = Ref<Graphics>(this);
   device->focusWindow_ = focusWindow;
   device->behavior_ = behaviorFlags;
   device->desktop_ = desktop_;

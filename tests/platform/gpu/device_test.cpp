@@ -120,7 +120,15 @@ TEST_F(AdapterTest, DeviceCreationFailures) {
   EXPECT_EQ(g->createDevice(0, DeviceType::Hal, 1, kCreateHardwareVertexProcessing | kCreateMultithreaded, pp, &d),
             kInvalidCall);
   ASSERT_EQ(g->createDevice(0, DeviceType::Hal, 1, kCreateSoftwareVertexProcessing, pp, &d), kOk);
+  // The device hands out its creator, which it keeps alive.
+  Graphics* creator = nullptr;
+  ASSERT_EQ(d->getGraphics(&creator), kOk);
+  EXPECT_EQ(creator, g.get());
+  EXPECT_EQ(g->refCount(), 3u);  // ours, the device's, the one just handed out
+  creator->release();
+  EXPECT_EQ(d->getGraphics(nullptr), kInvalidCall);
   d->release();
+  EXPECT_EQ(g->refCount(), 1u);
   adapterSettings().createDeviceResult = kOutOfVideoMemory;
   EXPECT_EQ(g->createDevice(0, DeviceType::Hal, 1, kCreateSoftwareVertexProcessing, pp, &d), kOutOfVideoMemory);
   EXPECT_EQ(d, nullptr);
