@@ -13,14 +13,12 @@
 #include "gfx2d/gfx2d_module.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_format.h"
+#include "tests/support/test_device.h"
 #include "vexlor/gfx2d.h"
 
 namespace vexlor::testing {
 
 namespace gpu = platform::gpu;
-
-inline gpu::Device* gDevice = nullptr;
-inline gpu::Device* testDevice() { return gDevice; }
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -28,44 +26,15 @@ class Gfx2DTest : public ::testing::Test {
  protected:
   void TearDown() override {
     link.life.Destructor();
-    back.reset();
-    dev.reset();
-    gDevice = nullptr;
-    FillCoreData();
+    device.release();
   }
 
   // Device with a back buffer of w x h; the display is displayW x displayH (0: the same).
   void start(std::uint32_t w = 640, std::uint32_t h = 480, gpu::Format format = gpu::Format::X8R8G8B8,
              int displayW = 0, int displayH = 0) {
-    gfx = gpu::Ref<gpu::Graphics>::adopt(gpu::Graphics::create(gpu::kSdkVersion));
-    ASSERT_TRUE(gfx);
-    gpu::PresentParameters pp;
-    pp.backBufferWidth = w;
-    pp.backBufferHeight = h;
-    pp.backBufferFormat = format;
-    pp.backBufferCount = 1;
-    pp.windowed = true;
-    pp.flags = gpu::kPresentFlagLockableBackBuffer;
-    pp.presentationInterval = gpu::kPresentIntervalImmediate;
-    gpu::Device* d = nullptr;
-    // Any non-zero window handle will do while nothing is presented.
-    ASSERT_EQ(gfx->createDevice(0, gpu::DeviceType::Hal, 1, gpu::kCreateHardwareVertexProcessing, pp, &d),
-              gpu::kOk);
-    dev = gpu::Ref<gpu::Device>::adopt(d);
-    gpu::Surface* b = nullptr;
-    ASSERT_EQ(dev->getBackBuffer(0, 0, &b), gpu::kOk);
-    back = gpu::Ref<gpu::Surface>::adopt(b);
-
-    FillCoreData();
-    gDevice = dev.get();
-    GetLinkTable().display.GetDevice = testDevice;
-    CoreData* core = GetCoreData();
-    core->currentBitmap = 0;
-    core->currentSurface = back.get();
-    core->backBuffer = back.get();
-    core->displayWidth = displayW ? displayW : int(w);
-    core->displayHeight = displayH ? displayH : int(h);
-    core->displayDepth = gpu::formatBits(format);
+    device.create(w, h, format);
+    if (HasFatalFailure()) return;
+    CoreData* core = device.install(displayW, displayH);
     fillGfx2DLink(link);
     link.life.Constructor(0, 0, 0, 0);
     link.life.SetErrorHandler(&errorCell);
@@ -96,9 +65,9 @@ class Gfx2DTest : public ::testing::Test {
     return out;
   }
 
-  gpu::Ref<gpu::Graphics> gfx;
-  gpu::Ref<gpu::Device> dev;
-  gpu::Ref<gpu::Surface> back;
+  TestDevice device;
+  gpu::Ref<gpu::Device>& dev = device.dev;
+  gpu::Ref<gpu::Surface>& back = device.back;
   Gfx2DLink link{};
   int errorCell = 0;
 };

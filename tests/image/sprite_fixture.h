@@ -14,14 +14,12 @@
 #include "image/image_module.h"
 #include "image/sprite_module.h"
 #include "platform/gpu/device.h"
+#include "tests/support/test_device.h"
 #include "vexlor/sprite.h"
 
 namespace vexlor::testing {
 
 namespace gpu = platform::gpu;
-
-inline gpu::Device* gSpriteDevice = nullptr;
-inline gpu::Device* spriteTestDevice() { return gSpriteDevice; }
 
 class SpriteTest : public ::testing::Test {
  protected:
@@ -29,32 +27,9 @@ class SpriteTest : public ::testing::Test {
   static constexpr int kHeight = 480;
 
   void SetUp() override {
-    gfx = gpu::Ref<gpu::Graphics>::adopt(gpu::Graphics::create(gpu::kSdkVersion));
-    ASSERT_TRUE(gfx);
-    gpu::PresentParameters pp;
-    pp.backBufferWidth = kWidth;
-    pp.backBufferHeight = kHeight;
-    pp.backBufferFormat = gpu::Format::X8R8G8B8;
-    pp.backBufferCount = 1;
-    pp.windowed = true;
-    pp.flags = gpu::kPresentFlagLockableBackBuffer;
-    pp.presentationInterval = gpu::kPresentIntervalImmediate;
-    gpu::Device* d = nullptr;
-    ASSERT_EQ(gfx->createDevice(0, gpu::DeviceType::Hal, 1, gpu::kCreateHardwareVertexProcessing, pp, &d),
-              gpu::kOk);
-    dev = gpu::Ref<gpu::Device>::adopt(d);
-    gpu::Surface* b = nullptr;
-    ASSERT_EQ(dev->getBackBuffer(0, 0, &b), gpu::kOk);
-    back = gpu::Ref<gpu::Surface>::adopt(b);
-
-    FillCoreData();
-    gSpriteDevice = dev.get();
-    GetLinkTable().display.GetDevice = spriteTestDevice;
-    CoreData* core = GetCoreData();
-    core->currentSurface = core->backBuffer = back.get();
-    core->displayWidth = kWidth;
-    core->displayHeight = kHeight;
-    core->displayDepth = 32;
+    device.create(kWidth, kHeight);
+    if (HasFatalFailure()) return;
+    CoreData* core = device.install();
     SetErrorHandler(&errorCell);
 
     // Start-up order: the sprite routines are offered before the image module binds them.
@@ -75,11 +50,7 @@ class SpriteTest : public ::testing::Test {
   void TearDown() override {
     sprites.life.Destructor();
     images.life.Destructor();
-    back.reset();
-    dev.reset();
-    gSpriteDevice = nullptr;
-    GetLinkTable().display.GetDevice = nullptr;
-    FillCoreData();
+    device.release();
   }
 
   // An image of w x h whose texel (x, y) is texel(x, y) (0xAARRGGBB).
@@ -123,9 +94,9 @@ class SpriteTest : public ::testing::Test {
     return r.right ? r : gpu::Rect{};
   }
 
-  gpu::Ref<gpu::Graphics> gfx;
-  gpu::Ref<gpu::Device> dev;
-  gpu::Ref<gpu::Surface> back;
+  TestDevice device;
+  gpu::Ref<gpu::Device>& dev = device.dev;
+  gpu::Ref<gpu::Surface>& back = device.back;
   SpriteLink sprites{};
   ImageLink images{};
   int errorCell = 0;

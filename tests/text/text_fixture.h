@@ -12,15 +12,13 @@
 
 #include "core/core_data.h"
 #include "platform/gpu/device.h"
+#include "tests/support/test_device.h"
 #include "text/text_module.h"
 #include "vexlor/text.h"
 
 namespace vexlor::testing {
 
 namespace gpu = platform::gpu;
-
-inline gpu::Device* gTextDevice = nullptr;
-inline gpu::Device* textTestDevice() { return gTextDevice; }
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -30,34 +28,9 @@ constexpr std::uint32_t kPaper = 0x00204060;
 class TextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx = gpu::Ref<gpu::Graphics>::adopt(gpu::Graphics::create(gpu::kSdkVersion));
-    ASSERT_TRUE(gfx);
-    gpu::PresentParameters pp;
-    pp.backBufferWidth = 640;
-    pp.backBufferHeight = 480;
-    pp.backBufferFormat = gpu::Format::X8R8G8B8;
-    pp.backBufferCount = 1;
-    pp.windowed = true;
-    pp.flags = gpu::kPresentFlagLockableBackBuffer;
-    pp.presentationInterval = gpu::kPresentIntervalImmediate;
-    gpu::Device* d = nullptr;
-    ASSERT_EQ(gfx->createDevice(0, gpu::DeviceType::Hal, 1, gpu::kCreateHardwareVertexProcessing,
-                                pp, &d),
-              gpu::kOk);
-    dev = gpu::Ref<gpu::Device>::adopt(d);
-    gpu::Surface* b = nullptr;
-    ASSERT_EQ(dev->getBackBuffer(0, 0, &b), gpu::kOk);
-    back = gpu::Ref<gpu::Surface>::adopt(b);
-
-    FillCoreData();
-    gTextDevice = dev.get();
-    GetLinkTable().display.GetDevice = textTestDevice;
-    CoreData* core = GetCoreData();
-    core->currentSurface = back.get();
-    core->backBuffer = back.get();
-    core->displayWidth = 640;
-    core->displayHeight = 480;
-    core->displayDepth = 32;
+    device.create(640, 480);
+    if (HasFatalFailure()) return;
+    CoreData* core = device.install();
     fillTextLink(link);
     link.life.Constructor(0, 0, 0, 0);
     link.life.SetErrorHandler(&errorCell);
@@ -73,11 +46,7 @@ class TextTest : public ::testing::Test {
     for (int i = 0; i < list.capacity; ++i) AllocString(&list.items[i].text, 0);
     char* items = reinterpret_cast<char*>(list.items);
     AllocString(&items, 0);
-    back.reset();
-    dev.reset();
-    gfx.reset();
-    gTextDevice = nullptr;
-    FillCoreData();
+    device.release();
   }
 
   void paper() {
@@ -106,9 +75,9 @@ class TextTest : public ::testing::Test {
     return out;
   }
 
-  gpu::Ref<gpu::Graphics> gfx;
-  gpu::Ref<gpu::Device> dev;
-  gpu::Ref<gpu::Surface> back;
+  TestDevice device;
+  gpu::Ref<gpu::Device>& dev = device.dev;
+  gpu::Ref<gpu::Surface>& back = device.back;
   TextLink link{};
   int errorCell = 0;
 };
