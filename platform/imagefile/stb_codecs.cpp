@@ -90,11 +90,14 @@ bool pngComplete(const uint8_t* d, size_t size) {
 
 enum class JpegCheck { Complete, Truncated, Corrupt };
 
-// Walks the JPEG's segments as the decoder will. Huffman tables claiming more than 256
-// codes are refused here: the decoder would write past its table for them. A JPEG is
-// complete when its end-of-image marker is there; inside scan data 0xFF is always followed
-// by 0x00 or a restart marker, so scan bytes cannot pass for a marker.
+// Walks the JPEG's segments as the decoder will. Refused here, because the decoder would
+// step outside its tables for them: Huffman tables claiming more than 256 codes, and scans
+// that decode with a Huffman table no segment has defined. A JPEG is complete when its
+// end-of-image marker is there; inside scan data 0xFF is always followed by 0x00 or a
+// restart marker, so scan bytes cannot pass for a marker.
 JpegCheck checkJpeg(const uint8_t* d, size_t size) {
+  bool defined[2][4] = {};  // [DC, AC][table number]
+  bool progressive = false;
   size_t pos = 2;
   for (;;) {
     while (pos < size && d[pos] != 0xFF) ++pos;
@@ -110,6 +113,8 @@ JpegCheck checkJpeg(const uint8_t* d, size_t size) {
     if (marker == 0xC4) {
       // Bytes missing at the end read as zeros to the decoder, so a cut table is judged too.
       for (size_t q = pos + 2; q < end;) {
+        const uint8_t kind = q < size ? d[q] : 0;
+        if ((kind >> 4) <= 1 && (kind & 15) <= 3) defined[kind >> 4][kind & 15] = true;
         uint32_t codes = 0;
         for (size_t k = q + 1; k < q + 17; ++k) codes += k < size ? d[k] : 0;
         if (codes > 256) return JpegCheck::Corrupt;
@@ -117,6 +122,24 @@ JpegCheck checkJpeg(const uint8_t* d, size_t size) {
       }
     }
     if (end > size) return JpegCheck::Truncated;
+    if (marker == 0xC2) progressive = true;
+    if (marker == 0xDA && length >= 3 && length >= 6 + 2 * size_t(d[pos + 2])) {
+      // Components, each with its DC and AC table numbers, then the spectral range and
+      // the approximation. A sequential scan reads both kinds of code. A progressive one
+      // reads DC codes when it starts at coefficient 0 and is not a DC refinement, and AC
+      // codes when it reaches past coefficient 0. (A header too short for its components
+      // is left to the decoder, which refuses it.)
+      const size_t count = d[pos + 2];
+      const uint8_t first = progressive ? d[pos + 3 + 2 * count] : 0;
+      const uint8_t last = progressive ? d[pos + 4 + 2 * count] : 63;
+      const bool refining = progressive && (d[pos + 5 + 2 * count] >> 4) != 0;
+      for (size_t i = 0; i < count; ++i) {
+        const uint8_t tables = d[pos + 4 + 2 * i];
+        const bool dcUndefined = (tables >> 4) > 3 || !defined[0][tables >> 4];
+        const bool acUndefined = (tables & 15) > 3 || !defined[1][tables & 15];
+        if ((first == 0 && !refining && dcUndefined) || (last > 0 && acUndefined)) return JpegCheck::Corrupt;
+      }
+    }
     pos = end;
     if (marker == 0xDA) {
       while (pos + 1 < size && !(d[pos] == 0xFF && d[pos + 1] != 0x00 && d[pos + 1] != 0xFF &&
@@ -160,7 +183,7 @@ bool stbInfo(const uint8_t* d, size_t size, ImageInfo& info, std::string& error)
   else
     info.kind = FileKind::Tga;  // the one kind without a signature
   if (info.kind == FileKind::Jpeg && checkJpeg(d, size) == JpegCheck::Corrupt) {
-    error = "corrupt JPEG file (bad Huffman table)";
+    error = "corrupt JPEG file (bad or missing Huffman table)";
     return false;
   }
   // Ask only the decoder of that kind, so its own reason for refusing is the one reported.

@@ -83,6 +83,14 @@ TEST(ImageFileBadInput, FailsCleanlyWithAReason) {
 
   const Bytes png = sample(FileKind::Png), bmp = sample(FileKind::Bmp), tga = sample(FileKind::Tga);
   const Bytes jpeg = sample(FileKind::Jpeg);
+  // The sample's scan with its first component decoding by AC table 3, which no segment
+  // defines (the decoder would read a table it never filled).
+  Bytes jpegUndefinedTable = jpeg;
+  for (std::size_t i = 0; i + 5 < jpegUndefinedTable.size(); ++i)
+    if (jpegUndefinedTable[i] == 0xFF && jpegUndefinedTable[i + 1] == 0xDA) {
+      jpegUndefinedTable[i + 6] = (jpegUndefinedTable[i + 6] & 0xF0) | 3;
+      break;
+    }
 
   struct Case {
     const char* name;
@@ -113,6 +121,7 @@ TEST(ImageFileBadInput, FailsCleanlyWithAReason) {
       {"tga run-length cut", cut(tga, tga.size() - 5), "truncated"},
       {"jpeg cut", cut(jpeg, jpeg.size() * 2 / 3), "truncated"},
       {"jpeg huffman table over 256 codes", jpegHuffman, "Huffman"},
+      {"jpeg scan with an undefined huffman table", jpegUndefinedTable, "Huffman"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +141,7 @@ TEST(ImageFileBadInput, FailsCleanlyWithAReason) {
 
 // Inputs the fuzzer found, kept beside its seeds: each must load or fail, nothing more.
 TEST(ImageFileBadInput, FuzzerFindingsStayHarmless) {
-  for (const char* name : {"regress_corrupt_jpeg_scan.jpg"}) {
+  for (const char* name : {"regress_corrupt_jpeg_scan.jpg", "regress_undefined_huffman_table.jpg"}) {
     SCOPED_TRACE(name);
     Image image;
     std::string error;
