@@ -28,9 +28,9 @@ namespace {
 
 constexpr unsigned kMaxNumber = unsigned(sprite::kMaxNumber);
 
-// A plain sprite plays images: frame n (counted from 1) is image n - 1, so a program
-// that numbers its pictures from 2 up shows them as frames 3 and on. The sprite takes
-// the picture and keeps its size (it has no frame size to take).
+// A plain sprite plays images: frame n (counted from 1, lowered by 1 as an animated
+// sprite's frames are) is image n - 1. The sprite takes the picture and keeps its size
+// (it has no frame size to take).
 void showImage(SpriteRecord& s, int image) {
   if (!image::imageExists(image)) return;
   s.image = image;
