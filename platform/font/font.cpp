@@ -72,8 +72,9 @@ long long emSize64(const DesignMetrics& m, int unitsPerEm, int height) {
   if (height > 0) {
     // A cell height: the face's ascent + descent scaled to exactly that many pixels. Whole
     // pixels per em would skip heights (DejaVu Sans has no em whose cell is 12 or 17).
-    return std::max(1LL, (2LL * 64 * height * unitsPerEm + (m.ascent + m.descent)) /
-                             (2LL * (m.ascent + m.descent)));
+    // FreeType takes no em below one pixel.
+    return std::max(64LL, (2LL * 64 * height * unitsPerEm + (m.ascent + m.descent)) /
+                              (2LL * (m.ascent + m.descent)));
   }
   // The console size: the largest whole em whose cell fits, as the console face has always
   // been drawn.
@@ -223,7 +224,8 @@ std::unique_ptr<Font> Font::create(const FontRequest& request) {
   FontMetrics& m = impl->metrics;
   m.ascent = toPixels(design.ascent, em64, unitsPerEm);
   // A cell height asked for is kept exactly: the descent is what the cell leaves below the
-  // baseline (the rounded descent, except where the scaled ascent falls on a half pixel).
+  // baseline. That is the rounded descent, except at the rare size where ascent and descent
+  // both round up and would make the cell a pixel taller.
   m.descent = request.height > 0 ? std::clamp(request.height, 1, kMaxHeight) - m.ascent
                                  : toPixels(design.descent, em64, unitsPerEm);
   m.height = m.ascent + m.descent;
