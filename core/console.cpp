@@ -57,14 +57,14 @@ void eraseBox(int left, int top, int right, int bottom) {
   if (g.Ink) g.Ink(foreground, background);
 }
 
-// The lowest y a line may start at: the client height, corrected by how much the window
-// has shrunk from its created size.
-int bottomLimit() {
-  const CoreData& cd = *GetCoreData();
-  const os::Rect client = os::clientRect(cd.mainWindow);
-  const os::Rect outer = os::windowRect(cd.mainWindow);
-  return client.height() + (cd.windowHeight - outer.height());
-}
+// The lowest y a line may start at, in display pixels. CoreData's window size is the client
+// size the display module fitted the window to for the display (the mouse is scaled by it
+// too), and the display is stretched over whatever client area the window has now. So the
+// limit is the client height moved by the difference between the two, which leaves it at
+// CoreData's window height: the last line stays at the display's bottom whether the window
+// has its created size or a program or the user made it taller or shorter. Comparing with
+// the outer size instead would count the frame and caption as difference.
+int bottomLimit() { return GetCoreData()->windowHeight; }
 
 void printOnDevice(const char* text, bool newline) {
   CoreData& cd = *GetCoreData();

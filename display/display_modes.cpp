@@ -101,7 +101,11 @@ bool setup() {
   p.multiSampleType = gpu::MultiSample::None;
   p.swapEffect = gpu::SwapEffect::Copy;  // the back buffer keeps its drawing between frames
   p.enableAutoDepthStencil = true;
-  p.flags = s.lockable ? gpu::kPresentFlagLockableBackBuffer : 0;
+  // Dots, point reads, circles, LockPixels and the back-buffer lock all lock the back
+  // buffer; on one that refuses they would draw nothing and report nothing. Our device
+  // keeps the back buffer in memory, so it is made lockable whatever the request (which
+  // stays stored as it was made).
+  p.flags = gpu::kPresentFlagLockableBackBuffer;
   p.fullScreenRefreshRate = 0;
   p.presentationInterval = presentationInterval();
   if (s.windowed) {

@@ -28,7 +28,9 @@ namespace {
 
 constexpr unsigned kMaxNumber = unsigned(sprite::kMaxNumber);
 
-// A plain sprite plays images: it takes the picture of the image, keeping its size.
+// A plain sprite plays images: frame n (counted from 1, lowered by 1 as an animated
+// sprite's frames are) is image n - 1. The sprite takes the picture and keeps its size
+// (it has no frame size to take).
 void showImage(SpriteRecord& s, int image) {
   if (!image::imageExists(image)) return;
   s.image = image;
@@ -43,12 +45,12 @@ void SetSpriteFrame(int number, int frame) {
   SpriteRecord* s = sprite::findSprite(number);
   if (!s) return;
   if (unsigned(frame) > kMaxNumber) return RaiseRuntimeError(501);
+  const int f = frame == 0 ? 0 : frame - 1;
   if (!s->animated) {
-    showImage(*s, frame);
+    showImage(*s, f);
     return;
   }
   if (s->columns < 1 || s->rows < 1) return;
-  const int f = frame == 0 ? 0 : frame - 1;
   // Frames past the grid would show texels beyond the image.
   if (f >= s->frameCount) return;
   s->currentFrame = f;
@@ -104,7 +106,7 @@ void PlaySprite(int number, int start, int end, int delay) {
   if (s->animated) {
     sprite::showFrame(*s, s->currentFrame);
   } else {
-    showImage(*s, s->currentFrame + 1);
+    showImage(*s, s->currentFrame);  // the frame counted from 0: as SetSpriteFrame shows it
     s->previousFrame = s->currentFrame;
   }
   s->currentFrame = s->currentFrame < s->playEnd ? s->currentFrame + 1 : s->playStart;

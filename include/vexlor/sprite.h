@@ -55,14 +55,18 @@ void SetSpriteDiffuse(int sprite, int red, int green, int blue);
 // 3 bottom-right; 317 above 3) until the next image, frame, mirror or flip change.
 void SetSpriteTextureCoord(int sprite, int vertex, float u, float v);
 void SetSpritePriority(int sprite, int priority);
-// Shows frame 1..frame count of an animated sprite (others are ignored); any other
-// sprite shows the image of that number, if there is one.
+// Shows frame 1..frame count of an animated sprite (others are ignored). Frames count
+// from 1 on any other sprite too: frame n shows image n - 1 (frame 3 shows image 2),
+// keeping the sprite's size, and a frame naming no image (0, 1, or a missing one) changes
+// nothing.
 void SetSpriteFrame(int sprite, int frame);
 // Loads a file into the image as a grid of across x down frames (318, 319; image 0 to
 // 22000000, 320) and makes a new sprite (321 when it exists) showing frame 1, off screen.
 void CreateAnimatedSprite(int sprite, const char* file, int across, int down, int image);
 // Call once per game loop: steps through frames start to end (from 1), one every
-// delay milliseconds (at most 22000000, 316), then starts again.
+// delay milliseconds (at most 22000000, 316), then starts again. The first call only
+// starts the run. A sprite that is not animated shows its frames as SetSpriteFrame
+// does: images start - 1 to end - 1.
 void PlaySprite(int sprite, int start, int end, int delay);
 // Linear (non-zero) or point sampling for all sprites; point at start.
 void SetSpriteFilter(int on);
@@ -87,7 +91,10 @@ int SpriteAlpha(int sprite);
 int SpriteRed(int sprite);
 int SpriteGreen(int sprite);
 int SpriteBlue(int sprite);
-// The frame shown (from 1) of an animated sprite; otherwise its image number.
+// An animated sprite: the frame on show, from 1: what the last SetSpriteFrame chose or
+// the last PlaySprite step showed (not the frame shown before it, nor the next one
+// PlaySprite will show). Any other sprite: its image number, so after SetSpriteFrame(s, 3)
+// it is 2.
 int SpriteFrame(int sprite);
 
 // Bounding boxes (rotation included, touching edges count) of sprites that have an

@@ -65,16 +65,29 @@ int cellHeightAt(const DesignMetrics& m, int unitsPerEm, int ppem) {
   return roundDiv(1LL * m.ascent * ppem, unitsPerEm) + roundDiv(1LL * m.descent * ppem, unitsPerEm);
 }
 
-// The em size in pixels for a requested height.
-int pixelsPerEm(const DesignMetrics& m, int unitsPerEm, int height) {
+// The em size in 64ths of a pixel for a requested height.
+long long emSize64(const DesignMetrics& m, int unitsPerEm, int height) {
   height = std::clamp(height, -kMaxHeight, kMaxHeight);
-  if (height < 0) return std::max(1, -height);
-  if (height == 0) height = kDefaultCellHeight;
-  // The largest em whose cell still fits the asked height.
+  if (height < 0) return 64LL * std::max(1, -height);
+  if (height > 0) {
+    // A cell height: the face's ascent + descent scaled to exactly that many pixels. Whole
+    // pixels per em would skip heights (DejaVu Sans has no em whose cell is 12 or 17).
+    // FreeType takes no em below one pixel.
+    return std::max(64LL, (2LL * 64 * height * unitsPerEm + (m.ascent + m.descent)) /
+                              (2LL * (m.ascent + m.descent)));
+  }
+  // The console size: the largest whole em whose cell fits, as the console face has always
+  // been drawn.
+  height = kDefaultCellHeight;
   int ppem = std::max(1, static_cast<int>(1LL * height * unitsPerEm / (m.ascent + m.descent)));
   while (cellHeightAt(m, unitsPerEm, ppem + 1) <= height) ++ppem;
   while (ppem > 1 && cellHeightAt(m, unitsPerEm, ppem) > height) --ppem;
-  return ppem;
+  return 64LL * ppem;
+}
+
+// Font units to whole pixels at an em of em64 / 64 pixels.
+int toPixels(long long units, long long em64, int unitsPerEm) {
+  return roundDiv(units * em64, 64LL * unitsPerEm);
 }
 
 std::uint32_t blend(std::uint32_t dst, std::uint32_t src, unsigned coverage) {
@@ -200,19 +213,24 @@ std::unique_ptr<Font> Font::create(const FontRequest& request) {
 
   const DesignMetrics design = designMetrics(face);
   const int unitsPerEm = face->units_per_EM;
-  const int ppem = pixelsPerEm(design, unitsPerEm, request.height);
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) return nullptr;
+  const long long em64 = emSize64(design, unitsPerEm, request.height);
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(em64), 72, 72) != 0) return nullptr;
   impl->loadFlags =
       FT_LOAD_NO_BITMAP | (request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
   impl->renderMode = request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
-  if (impl->synthesiseBold) impl->boldExtra = std::max(1, roundDiv(ppem, 24));
+  const int ppem = roundDiv(em64, 64);
+  if (impl->synthesiseBold) impl->boldExtra = std::max(1, roundDiv(em64, 24 * 64));
 
   FontMetrics& m = impl->metrics;
-  m.ascent = roundDiv(1LL * design.ascent * ppem, unitsPerEm);
-  m.descent = roundDiv(1LL * design.descent * ppem, unitsPerEm);
+  m.ascent = toPixels(design.ascent, em64, unitsPerEm);
+  // A cell height asked for is kept exactly: the descent is what the cell leaves below the
+  // baseline. That is the rounded descent, except at the rare size where ascent and descent
+  // both round up and would make the cell a pixel taller.
+  m.descent = request.height > 0 ? std::clamp(request.height, 1, kMaxHeight) - m.ascent
+                                 : toPixels(design.descent, em64, unitsPerEm);
   m.height = m.ascent + m.descent;
   m.internalLeading = std::max(0, m.height - ppem);
-  m.externalLeading = roundDiv(1LL * design.lineGap * ppem, unitsPerEm);
+  m.externalLeading = toPixels(design.lineGap, em64, unitsPerEm);
   m.weight = request.weight > 0 ? std::min(request.weight, 1000) : kNormalWeight;
   m.italic = request.italic;
 
@@ -223,9 +241,9 @@ std::unique_ptr<Font> Font::create(const FontRequest& request) {
     // Fixed pitch: every advance is the same, so report that exact one.
     m.averageCharWidth = impl->advanceOf(FT_IS_FIXED_WIDTH(face) ? U' ' : U'x');
   } else {
-    m.averageCharWidth = roundDiv(1LL * design.averageWidth * ppem, unitsPerEm) + impl->boldExtra;
+    m.averageCharWidth = toPixels(design.averageWidth, em64, unitsPerEm) + impl->boldExtra;
   }
-  m.maxCharWidth = std::max(roundDiv(1LL * design.maxAdvance * ppem, unitsPerEm) + impl->boldExtra,
+  m.maxCharWidth = std::max(toPixels(design.maxAdvance, em64, unitsPerEm) + impl->boldExtra,
                             *std::max_element(impl->byteAdvance.begin(), impl->byteAdvance.end()));
   return std::unique_ptr<Font>(new Font(std::move(impl)));
 }

@@ -10,6 +10,7 @@
 #include "core/console_state.h"
 #include "tests/core/engine_fixture.h"
 #include "vexlor/console.h"
+#include "vexlor/display.h"
 
 namespace vexlor::testing {
 namespace {
@@ -173,18 +174,51 @@ TEST_F(ConsoleTest, EmptyPrintAdvancesByTheHeightOfASpace) {
 }
 
 TEST_F(ConsoleTest, PrintingPastTheBottomScrollsByTheOverflow) {
-  // Client height 442: the last line that fits starts at 426.
+  // The display is 480 high and fills the client area: the last line that fits starts at 464.
   GetCoreData()->inkBackground = 5;
-  SetPrintCursor(0, 420);
+  SetPrintCursor(0, 460);
   Print("last");
-  const std::vector<std::string> expected = {"copy 0 0 1920 1080 0 10", "ink 5 5",
-                                             "box 0 426 1920 1080", "ink 4294967295 5"};
+  const std::vector<std::string> expected = {"copy 0 0 1920 1080 0 12", "ink 5 5",
+                                             "box 0 464 1920 1080", "ink 4294967295 5"};
   EXPECT_EQ(gDrawn.calls, expected);
-  EXPECT_EQ(GetCoreData()->printCursorY, 426);
+  EXPECT_EQ(GetCoreData()->printCursorY, 464);
   gDrawn.calls.clear();
-  SetPrintCursor(0, 400);
+  SetPrintCursor(0, 448);
   Print("fits");
   EXPECT_TRUE(gDrawn.calls.empty());
+  EXPECT_EQ(GetCoreData()->printCursorY, 464);
+}
+
+TEST_F(ConsoleTest, ScrollingFollowsTheDisplayWhateverSizeTheWindowHas) {
+  // The display is stretched over the client area, so the limit moves with the difference
+  // between the window's size now and the size the display gave it: the last line stays
+  // at the display's bottom.
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int displayHeight;
+  };
+  const Step steps[] = {
+      {"created size", [] {}, 480},
+      {"made smaller by the program", [] { SetWindowSize(640, 300); }, 480},
+      {"dragged taller", [this] { os::setWindowSize(window(), 656, 618); }, 480},
+      {"a new display mode", [] { ASSERT_TRUE(SetDisplayMode(800, 600, 32, 1)); }, 600},
+      {"a frameless popup", [] { SetWindowLayout(0, 0, 0); }, 600},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const int last = step.displayHeight - 16;
+    gDrawn.calls.clear();
+    SetPrintCursor(0, last - 16);
+    Print("fits");
+    EXPECT_TRUE(gDrawn.calls.empty());
+    EXPECT_EQ(GetCoreData()->printCursorY, last);
+    Print("scrolls");
+    ASSERT_FALSE(gDrawn.calls.empty());
+    EXPECT_EQ(gDrawn.calls.front(), "copy 0 0 1920 1080 0 16");
+    EXPECT_EQ(GetCoreData()->printCursorY, last);
+  }
 }
 
 TEST_F(ConsoleTest, WaitKeyWaitsForAHeldKeyToGoUpFirst) {

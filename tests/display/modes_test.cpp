@@ -1,8 +1,10 @@
 // Setting display modes: the checks and their errors, the mode search, device creation
 // and the mode list.
 #include <cstring>
+#include <functional>
 
 #include "tests/display/display_fixture.h"
+#include "vexlor/gfx2d.h"
 
 namespace vexlor::testing {
 namespace {
@@ -103,6 +105,46 @@ TEST_F(DisplayTest, ModeChecksRaiseTheirErrorsInOrder) {
   // A request refused by the checks leaves the display as it was.
   EXPECT_EQ(GetDirect3DDevice(), before);
   EXPECT_EQ(device().presentParameters().backBufferWidth, 640u);
+}
+
+// Every 2D command that locks the back buffer must still draw after a program sets a
+// mode, whichever form it uses.
+TEST_F(DisplayTest, ProgramModeSetsKeepTheBackBufferLockable) {
+  ASSERT_EQ(start(), 0);
+  struct Case {
+    const char* name;
+    std::function<bool()> set;
+  };
+  const Case cases[] = {
+      {"width, height: full screen at 16 bits", [] { return SetDisplayMode(800, 600); }},
+      {"depth: full screen", [] { return SetDisplayMode(640, 480, 32); }},
+      {"windowed", [] { return SetDisplayMode(800, 600, 32, 1); }},
+      {"vertex mode", [] { return SetDisplayMode(640, 480, 16, 1, 1); }},
+  };
+  const std::uint32_t white = Rgb(255, 255, 255), black = Rgb(0, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errorCell = 0;
+    ASSERT_TRUE(c.set());
+    Cls(black);
+    Ink(white, black);
+    Dot(10, 10);
+    EXPECT_EQ(Point(10, 10), white);
+    EXPECT_NE(Point(11, 10), white);
+    Box(20, 20, 30, 30);
+    EXPECT_EQ(Point(29, 29), white);
+    EXPECT_NE(Point(30, 30), white);
+    LockPixels();
+    EXPECT_NE(GetPixelsPointer(), 0u);
+    Dot(12, 10);  // into the lock LockPixels took
+    UnlockPixels();
+    EXPECT_EQ(Point(12, 10), white);
+    Circle(100, 100, 5);
+    EXPECT_EQ(Point(105, 100), white);
+    // The request itself is kept as the program made it.
+    EXPECT_FALSE(displayState().lockable);
+    EXPECT_EQ(errorCell, 0);
+  }
 }
 
 TEST_F(DisplayTest, DeviceCreationFailuresMapToTheirErrors) {

@@ -233,12 +233,14 @@ TEST_F(DisplayPresentTest, LockedBackbufferGivesPointerAndPitch) {
   grab();
   EXPECT_EQ(pixel(5, 7), 0xABCDEFu);
 
-  // A mode change lets go of a lock; a back buffer made unlockable refuses one.
+  // A mode change lets go of a lock; the new back buffer can be locked again.
   LockBackbuffer();
-  ASSERT_TRUE(SetDisplayMode(640, 480, 32, 1));
+  ASSERT_TRUE(SetDisplayMode(800, 600, 32, 1));
   EXPECT_EQ(BackbufferWidth(), -1);
   LockBackbuffer();
-  EXPECT_EQ(BackbufferWidth(), -1);
+  EXPECT_EQ(BackbufferWidth(), 800);
+  EXPECT_EQ(reinterpret_cast<std::uint8_t*>(BackbufferPointer()), core().backBuffer->data());
+  UnlockBackbuffer();
 }
 
 }  // namespace

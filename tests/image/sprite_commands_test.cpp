@@ -262,17 +262,62 @@ TEST_F(SpriteAnimationTest, PlaySpriteStepsByTheClock) {
   EXPECT_EQ(errorCell, 0);
 }
 
-TEST_F(SpriteAnimationTest, PlainSpritesPlayImages) {
+// A plain sprite counts frames from 1 too: frame n is image n - 1. Frames naming no
+// image (0 and 1 name image 0, 5 names a missing one) leave the picture as it was.
+TEST_F(SpriteAnimationTest, PlainSpritesShowTheImageBeforeTheFrameNumber) {
   for (int i = 1; i <= 3; ++i) makeSolid(i, 4, 4, colorOf(i));
-  Sprite(1, 0, 0, 1);
+  Sprite(1, 0, 0, 3);
+  struct Step {
+    int frame, image;
+  };
+  for (Step step : {Step{3, 2}, {2, 1}, {4, 3}, {1, 3}, {0, 3}, {5, 3}}) {
+    SCOPED_TRACE(step.frame);
+    SetSpriteFrame(1, step.frame);
+    EXPECT_EQ(SpriteImage(1), step.image);
+    clearScreen(0xFF000000u);
+    drawSprites();
+    EXPECT_EQ(pixel(1, 1), colorOf(step.image) & 0xFFFFFF);
+  }
+  EXPECT_EQ(errorCell, 0);
+}
+
+TEST_F(SpriteAnimationTest, PlainSpritesPlayTheImagesBeforeTheFrameNumbers) {
+  for (int i = 1; i <= 3; ++i) makeSolid(i, 4, 4, colorOf(i));
+  Sprite(1, 0, 0, 3);
+  std::string shown;
   for (int t = 0; t <= 4; ++t) {
     gNow = 1000 + std::uint32_t(t) * 60;
-    PlaySprite(1, 2, 3, 50);
+    PlaySprite(1, 2, 4, 50);
+    shown += char('0' + SpriteImage(1));
   }
-  // Started (no step), then images 2, 3, 2, 3.
-  EXPECT_EQ(SpriteFrame(1), 3);
+  // Started (no step), then frames 2, 3, 4, 2 as images 1, 2, 3, 1.
+  EXPECT_EQ(shown, "31231");
+  clearScreen(0xFF000000u);
   drawSprites();
-  EXPECT_EQ(pixel(1, 1), colorOf(3) & 0xFFFFFF);
+  EXPECT_EQ(pixel(1, 1), colorOf(1) & 0xFFFFFF);
+  EXPECT_EQ(errorCell, 0);
+}
+
+// SpriteFrame is the frame on show (not the one shown before it, nor the next one
+// PlaySprite will show); a plain sprite answers with its image number.
+TEST_F(SpriteAnimationTest, SpriteFrameIsTheFrameOnShow) {
+  const std::string sheet = writeSheet(4, 1, 4, 4);
+  CreateAnimatedSprite(1, sheet.c_str(), 4, 1, 10);
+  ASSERT_EQ(errorCell, 0);
+  SetSpriteFrame(1, 3);
+  EXPECT_EQ(SpriteFrame(1), 3);
+  PlaySprite(1, 1, 4, 50);  // starts the run: nothing shown yet
+  EXPECT_EQ(SpriteFrame(1), 3);
+  gNow += 100;
+  PlaySprite(1, 1, 4, 50);  // shows frame 1; frame 2 is next
+  EXPECT_EQ(SpriteFrame(1), 1);
+
+  makeSolid(1, 4, 4, colorOf(1));
+  makeSolid(2, 4, 4, colorOf(2));
+  Sprite(2, 0, 0, 1);
+  SetSpriteFrame(2, 3);
+  EXPECT_EQ(SpriteFrame(2), 2);
+  EXPECT_EQ(errorCell, 0);
 }
 
 }  // namespace

@@ -89,6 +89,14 @@ TEST_F(TextTest, MeasuringRules) {
   SetTextSize(30);
   EXPECT_EQ(TextHeight("M"), 30);
   EXPECT_GT(TextWidth("MMMM"), TextWidth("iiii"));
+  // The size is the cell height, also where no whole em size gives that cell.
+  for (int size : {12, 17, 23, 27, 32, 37, 42, 47}) {
+    SetTextSize(size);
+    EXPECT_EQ(TextHeight("W"), size) << size;
+  }
+  SetTextFont("Fixedsys");
+  EXPECT_EQ(TextHeight("W"), 16);
+  EXPECT_EQ(TextWidth("W"), 8);
 }
 
 TEST_F(TextTest, GlyphsLandInTheInkOverUntouchedPixels) {

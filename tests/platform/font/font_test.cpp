@@ -123,23 +123,26 @@ TEST(FontMetrics, ConsoleFallbackIsConsoleSized) {
 }
 
 TEST(FontMetrics, PositiveHeightIsCellNegativeIsEm) {
-  for (int size : {8, 12, 16, 24, 40}) {
-    SCOPED_TRACE(size);
-    auto cell = makeFont("DejaVu Sans", size);
-    auto em = makeFont("DejaVu Sans", -size);
-    ASSERT_TRUE(cell && em);
-    const FontMetrics& c = cell->metrics();
-    const FontMetrics& e = em->metrics();
-    // A cell of at most the asked size, and within a pixel of it.
-    EXPECT_LE(c.height, size);
-    EXPECT_GE(c.height, size - 1);
-    EXPECT_EQ(e.height - e.internalLeading, size);
-    EXPECT_GT(e.height, c.height);
-    for (const FontMetrics* m : {&c, &e}) {
-      EXPECT_EQ(m->ascent + m->descent, m->height);
-      EXPECT_GT(m->ascent, m->descent);
-      EXPECT_GE(m->maxCharWidth, m->averageCharWidth);
-      EXPECT_GE(m->externalLeading, 0);
+  // Every cell height, including those no whole em size gives (12 and 17 in DejaVu Sans).
+  for (const char* face : {"DejaVu Sans", "DejaVu Serif"}) {
+    for (int size = 6; size <= 48; ++size) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(size));
+      auto cell = makeFont(face, size);
+      auto em = makeFont(face, -size);
+      ASSERT_TRUE(cell && em);
+      const FontMetrics& c = cell->metrics();
+      const FontMetrics& e = em->metrics();
+      EXPECT_EQ(c.height, size);
+      EXPECT_EQ(cell->measure("W").height, size);
+      EXPECT_GE(c.internalLeading, 0);
+      EXPECT_EQ(e.height - e.internalLeading, size);
+      EXPECT_GT(e.height, c.height);
+      for (const FontMetrics* m : {&c, &e}) {
+        EXPECT_EQ(m->ascent + m->descent, m->height);
+        EXPECT_GT(m->ascent, m->descent);
+        EXPECT_GE(m->maxCharWidth, m->averageCharWidth);
+        EXPECT_GE(m->externalLeading, 0);
+      }
     }
   }
 }
