@@ -1,12 +1,14 @@
-// Opens the engine's real window under a virtual X server and checks it from outside:
-// its geometry as the X server sees it, and that a window-manager close ends the pump.
-//   vexlor_xvfb_window_check WM_CLOSE_PROGRAM
+// Opens the engine's real window on a private X server and checks it from outside: its
+// geometry as the server sees it, and that a window manager's close request ends the pump.
+// Exits 77 (skipped) with the reason when no X server can be had here.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/os/window.h"
 #include "vexlor.h"
+#include "x_client.h"
+#include "x_server.h"
 
 namespace {
 
@@ -17,22 +19,20 @@ int fail(const char* what) {
   return 1;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   using namespace vexlor;
   namespace os = platform::os;
-  if (argc != 2) return fail("usage: vexlor_xvfb_window_check WM_CLOSE_PROGRAM");
+  namespace x = testing::x;
+  std::string why;
+  switch (x::startPrivateServer(why)) {
+    case x::ServerState::Ready: break;
+    case x::ServerState::NotInstalled:
+      std::printf("skipped: %s\n", why.c_str());
+      return 77;
+    case x::ServerState::Failed: return fail(why.c_str());
+  }
   ::setenv("VEXLOR_VIDEO", "sdl", 1);
 
   FillCoreData();
@@ -46,22 +46,25 @@ int main(int argc, char** argv) {
   if (os::screenWidth() != 1920 || os::screenHeight() != 1080) return fail("screen size");
   if (outer.left != 640 || outer.top != 300) return fail("window not centred");
 
-  const std::string geometry =
-      run("xdotool search --name '^VexlorXvfbCheck$' getwindowgeometry 2>&1");
-  std::printf("%s", geometry.c_str());
-  if (geometry.find("Position: 640,300") == std::string::npos ||
-      geometry.find("Geometry: 640x480") == std::string::npos)
-    return fail("the X server sees another geometry");
+  x::Client server;
+  if (!server.connected()) return fail("cannot connect to the X server");
+  x::WindowId id = 0;
+  x::Geometry g;
+  // The server may place and map the window a little after the engine asked for it.
+  const bool placed = x::waitFor([&] {
+    PumpMessages();
+    if (!id) id = server.find("VexlorXvfbCheck");
+    return id && server.geometry(id, g) && g.viewable && g.x == 640 && g.y == 300;
+  });
+  std::printf("the X server shows %d,%d %dx%d%s\n", g.x, g.y, g.width, g.height,
+              g.viewable ? "" : " (not viewable)");
+  if (!placed) return fail("the X server shows no viewable window at 640,300");
+  if (g.width != 640 || g.height != 480) return fail("the X server sees another size");
 
   for (int i = 0; i < 20; ++i) PumpAndRefresh();
   if (PumpMessages() != 0) return fail("quit before close");
-  const std::string close = std::string(argv[1]) + " VexlorXvfbCheck";
-  if (std::system(close.c_str()) != 0) return fail("could not send the close");
-  const std::uint32_t start = os::tickCount();
-  while (PumpMessages() == 0) {
-    if (os::tickCount() - start > 5000) return fail("close did not end the pump");
-    os::sleepMs(5);
-  }
+  if (!server.requestClose(id)) return fail("could not send the close request");
+  if (!x::waitFor([] { return PumpMessages() != 0; })) return fail("close did not end the pump");
   if (PumpMessages() != 1) return fail("pump did not stay at quit");
   std::printf("close ended the pump\n");
   return 0;

@@ -1,7 +1,8 @@
-// Runs against a real display (the Xvfb test sets VEXLOR_VIDEO=sdl); skipped headless.
+// The sdl backend on a private X server; skipped, with the reason, where none can be had.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/xvfb/x_server.h"
 #include "os_fixture.h"
 
 namespace vexlor::platform::os::testing {
@@ -10,8 +11,21 @@ namespace {
 class SdlWindowTest : public OsTest {
  protected:
   void SetUp() override {
-    if (backend() != Backend::Sdl) GTEST_SKIP() << "no sdl display";
+    std::string why;
+    switch (vexlor::testing::x::startPrivateServer(why)) {
+      case vexlor::testing::x::ServerState::Ready: break;
+      case vexlor::testing::x::ServerState::NotInstalled: GTEST_SKIP() << why;
+      case vexlor::testing::x::ServerState::Failed: FAIL() << why;
+    }
     OsTest::SetUp();
+    forceBackend(Backend::Sdl);
+    ASSERT_EQ(backend(), Backend::Sdl)
+        << "SDL cannot open the private X server: " << SDL_GetError();
+  }
+  // Later tests in the same program run headless, as everywhere else.
+  void TearDown() override {
+    OsTest::TearDown();
+    forceBackend(Backend::Headless);
   }
   SDL_Window* native(WindowHandle w) { return detail::find(w)->sdlWindow; }
   // Pumps like the engine until a message matching the predicate arrives.
