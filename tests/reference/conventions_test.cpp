@@ -213,6 +213,23 @@ TEST_F(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   }
 }
 
+TEST_F(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
+  // A square over the whole picture whose clip z rises with x: z = (x - 10.5) / 16, so
+  // the near plane (z = 0) cuts at x = 10.5 and the far plane (z = 1) at x = 26.5. No depth
+  // test: only the clipping decides.
+  auto z = [](float x) { return (x - 10.5f) / 16.0f; };
+  Scene s = sceneWith(32, 8, 0xFF000000, {},
+                      {at(-10, -2, z(-10)), at(40, -2, z(40)), at(-10, 10, z(-10)), at(40, -2, z(40)),
+                       at(40, 10, z(40)), at(-10, 10, z(-10))});
+  Draw d = screenDraw(s);
+  d.depth.test = false;
+  s.draws.push_back(d);
+  const Picture p = render(s);
+  ASSERT_EQ(p.pixels.size(), 32u * 8u);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(p.at(x, y) == 0xFFFFFFFF, x >= 11 && x <= 26) << "pixel " << x << ", " << y;
+}
+
 TEST_F(ConventionsTest, RowVectorMatricesPlacePointsWhereWorked) {
   // 64 x 64, 90 degrees, camera at (0, 0, -5) looking at the origin: a point at camera
   // (x, y, z) lands on pixel (32 + 32 x / z, 32 - 32 y / z).

@@ -170,6 +170,7 @@ TEST_F(PointTest, PointsAreSquaresOfTheirSize) {
       {16, 16, 1, 1, 64, 1},       {16, 16, 2, 1, 64, 2},   {16, 16, 5, 1, 64, 5},
       {16, 16, 6, 1, 64, 6},       {16.5f, 15.5f, 3, 1, 64, 3},  // sides through pixel centres
       {10.25f, 20.75f, 4, 1, 64, 4},
+      {16, 16, 2.5f, 1, 64, 2.5f},  // sides at 14.75 and 17.25: pixels 15 to 17
       {16, 16, 12, 1, 6, 6},  // clamped to the maximum
       {16, 16, 1, 3, 64, 3},  // and to the minimum
   };
