@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 // The PNG writer is compiled privately into this file; the engine's own copy stays the
 // engine's.
