@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/resources.h"
@@ -88,9 +88,6 @@ DisplayState& displayState();
 
 // Bits of colour of a format (0 for the formats we do not count).
 int formatDepth(gpu::Format format);
-
-// Fills the link-table entries the core calls.
-void fillDisplayLink(DisplayLink& link);
 
 namespace display {
 

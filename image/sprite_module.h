@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
@@ -15,11 +15,6 @@ namespace vexlor {
 namespace platform::gpu {
 class Device;
 }  // namespace platform::gpu
-
-// Fills the lifecycle entries and the three frame entries (capture, draw, restore or
-// clear) into the module's link-table slot, and offers the image module the paste and
-// refresh routines.
-void fillSpriteLink(SpriteLink& link);
 
 namespace sprite {
 
@@ -81,7 +76,6 @@ enum BackdropMode : int { kBackdropNone = 0, kBackdropRestore = 1, kBackdropClea
 struct SpriteState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  gpu::Device* device = nullptr;  // borrowed from the display module
   std::map<int, SpriteRecord> sprites;
   // Rebuilt every frame from the store; its storage is kept between frames.
   struct DrawEntry {

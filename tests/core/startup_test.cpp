@@ -119,7 +119,7 @@ TEST_F(StartupTest, ModulesSetUpInOrderAndNullEntriesAreSkipped) {
   t.sprite.life = FakeModule<2>::link();
   // The system module offers only a constructor; the vector module only a destructor.
   t.system.Constructor = FakeModule<3>::constructor;
-  t.vector.Destructor = FakeModule<4>::destructor;
+  t.vector.life.Destructor = FakeModule<4>::destructor;
 
   ASSERT_EQ(start(), 0);
   const std::vector<std::string> setUp = {
