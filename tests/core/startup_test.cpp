@@ -171,5 +171,12 @@ TEST_F(StartupTest, MouseCursorSelection) {
   EXPECT_EQ(os::currentCursor(), os::systemCursor(os::SystemCursor::Arrow));
 }
 
+TEST_F(StartupTest, WindowBackendIsChosenByName) {
+  EXPECT_EQ(SetWindowBackend("teletype"), 0);
+  EXPECT_EQ(SetWindowBackend(nullptr), 0);
+  EXPECT_EQ(SetWindowBackend("headless"), 1);
+  EXPECT_EQ(os::backend(), os::Backend::Headless);
+}
+
 }  // namespace
 }  // namespace vexlor::testing
