@@ -1,3 +1,21 @@
+// ---- Core -----------------------------------------------------------------------------
+// Lifecycle   none of its own: the core runs everyone else's. StartEngine constructs the
+//             display and walks the module table's set-up order, CloseEngine its tear-down
+//             order, and the display's RefreshD3D its refresh order (core/module_table.cpp).
+// CoreData    owns it: FillCoreData writes the start values; start-up writes the window,
+//             display size, instance and the seven core entries (AllocString,
+//             PumpMessages, PrintText, ResolveMediaPath, UnlockMediaFile, RelockMediaFile,
+//             SetMouseCursor); the window procedure writes mouseX, mouseY, mouseButtons,
+//             entryBuffer, windowActivated, parentWindow; the console writes printCursorX,
+//             printCursorY; the frame cycle writes renderPass, polygonsDrawn, drawCalls
+// Calls       every entry of the link table: lifecycle entries through the module table;
+//             display.BeginScene, EndScene, Present, ClearScreen, SetDisplayMode, ...;
+//             text.Text, SetTextFont, TextWidth, TextHeight (the console); the frame entries
+//             of input, sound, music, animation, sprite, camera, object, matrix, world,
+//             particle (frame_cycle.cpp)
+// Offers      CoreData's entries and the operations below
+// -------------------------------------------------------------------------------------
+//
 // The module link table and the core operations modules use. CoreData itself is public
 // (include/vexlor/core_data.h): programs read it too.
 #pragma once

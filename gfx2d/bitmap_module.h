@@ -1,3 +1,14 @@
+// ---- Bitmap module --------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "bitmap": set-up 15, tear-down 9, refresh 8.
+// CoreData    reads  backBuffer, depthBuffer, currentSurface, displayWidth, displayHeight,
+//                    ResolveMediaPath, UnlockMediaFile, RelockMediaFile
+//             writes currentBitmap, currentSurface
+// Calls       display.GetDevice (through displayDevice())
+// Offers      ModuleLink only; GetBitmapData and MakeBitmapFromData below for the memory
+//             block module
+// -------------------------------------------------------------------------------------
+//
 // The bitmap module (its commands are in include/vexlor/bitmap.h): what the core and the
 // memory-block module need of it, and the one state record its files share.
 //

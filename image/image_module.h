@@ -1,3 +1,16 @@
+// ---- Image module ---------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "image": set-up 5 (SetSpriteLink right after the Constructor, the
+//             colour key set to black at the end), tear-down 19 (with the display), refresh 4.
+// CoreData    reads  currentSurface, ResolveMediaPath, UnlockMediaFile, RelockMediaFile
+//             writes nothing
+// Calls       display.GetDevice (through displayDevice()); sprite.PasteImage and
+//             sprite.RefreshImages (bound by SetSpriteLink); object.ClearObjectsOfTextureRef
+//             (bound with CoreData)
+// Offers      ImageLink: SetSpriteLink, SetColorKey; the services below, called directly by
+//             the sprite, 3D object and memory block modules
+// -------------------------------------------------------------------------------------
+//
 // The image module: numbered images (textures with a logical size and the used fraction
 // of the texture), its entries for the core, and the services other modules call
 // directly (sprites, 3D objects, memory blocks). The commands programs call are in

@@ -1,3 +1,14 @@
+// ---- Sprite module --------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "sprite": set-up 6 (PassCoreData before SetErrorHandler),
+//             tear-down 18 (with the display), refresh 3.
+// CoreData    reads  camera0BackdropColor
+//             writes camera0BackdropColor (its start value, with CoreData)
+// Calls       display.GetDevice (through displayDevice()); the image module's services
+// Offers      SpriteLink: Update, Draw, AfterBegin (the frame cycle's); PasteImage and
+//             RefreshImages (lent to the image module)
+// -------------------------------------------------------------------------------------
+//
 // The sprite module (its commands are in include/vexlor/sprite.h): its entries for the
 // core, the drawing services it lends the image module, and the state its files share.
 #pragma once

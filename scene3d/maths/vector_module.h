@@ -1,3 +1,14 @@
+// ---- Vector module --------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D (1 binds
+//             again). Module table row "vector": set-up 22, tear-down 1, refresh 16.
+// CoreData    reads  displayWidth, displayHeight
+//             writes nothing
+// Calls       display.GetDevice (through displayDevice(), for the viewport);
+//             camera.GetCameraData (bound with CoreData)
+// Offers      VectorLink: GetVector2, GetVector3, GetVector4, GetMatrix (lent to the camera,
+//             light, matrix and object modules)
+// -------------------------------------------------------------------------------------
+//
 // The vector module: numbered 2-, 3- and 4-vectors and 4x4 matrices (the commands are
 // declared in include/vexlor/vectors.h). This header holds what the core and the other
 // 3D modules need of it: its lifecycle entries and the entries they bind.
