@@ -185,7 +185,13 @@ struct LinkTable {
 // ---------------------------------------------------------------------------------
 // Core operations.
 
-LinkTable& GetLinkTable();
+namespace detail {
+// The core's link table; reach it through GetLinkTable().
+extern constinit LinkTable linkTable;
+}  // namespace detail
+
+// Inline: every draw asks for the device through it.
+inline LinkTable& GetLinkTable() { return detail::linkTable; }
 
 void RaiseRuntimeError(int code);
 void RaiseWarning(int code);
@@ -200,6 +206,10 @@ void AllocString(char** slot, unsigned size);
 // The display device, asked of the display module's GetDevice entry: the one way every
 // module reaches the device. Ask at each use and keep nothing: a refresh or a mode set
 // replaces the device, and a kept pointer would outlive it. Null while there is none.
-platform::gpu::Device* displayDevice();
+// Inline and kept to one load and one call: small 2D commands ask on every call.
+inline platform::gpu::Device* displayDevice() {
+  auto get = detail::linkTable.display.GetDevice;
+  return get ? get() : nullptr;
+}
 
 }  // namespace vexlor

@@ -216,9 +216,4 @@ void refreshModules(int mode) {
   // modules to tell as well.
 }
 
-platform::gpu::Device* displayDevice() {
-  auto get = GetLinkTable().display.GetDevice;
-  return get ? get() : nullptr;
-}
-
 }  // namespace vexlor
