@@ -11,7 +11,6 @@ namespace vexlor {
 
 namespace {
 CoreData gCoreData;
-LinkTable gLinkTable;
 int* gErrorCell = nullptr;
 }  // namespace
 
@@ -34,13 +33,14 @@ bool FillCoreData() {
   gCoreData.escapeKeyEnabled = 1;
   gCoreData.renderPassCount = 1;
   gCoreData.renderPass = 0;
-  gLinkTable = LinkTable{};
-  fillLinkTable(gLinkTable);
+  fillLinkTable(detail::linkTable);
   return true;
 }
 
 CoreData* GetCoreData() { return &gCoreData; }
-LinkTable& GetLinkTable() { return gLinkTable; }
+namespace detail {
+constinit LinkTable linkTable{};
+}  // namespace detail
 
 void SetErrorHandler(int* cell) {
   gErrorCell = cell;

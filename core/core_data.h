@@ -1,161 +1,40 @@
-// CoreData: the engine-wide state block every module receives through PassCoreData,
-// the module link table, and the runtime-error convention.
+// ---- Core -----------------------------------------------------------------------------
+// Lifecycle   none of its own: the core runs everyone else's. StartEngine constructs the
+//             display and walks the module table's set-up order, CloseEngine its tear-down
+//             order, and the display's RefreshD3D its refresh order (core/module_table.cpp).
+// CoreData    owns it: FillCoreData writes the start values; start-up writes the window,
+//             display size, instance and the seven core entries (AllocString,
+//             PumpMessages, PrintText, ResolveMediaPath, UnlockMediaFile, RelockMediaFile,
+//             SetMouseCursor); the window procedure writes mouseX, mouseY, mouseButtons,
+//             entryBuffer, windowActivated, parentWindow; the console writes printCursorX,
+//             printCursorY; the frame cycle writes renderPass, polygonsDrawn, drawCalls
+// Calls       every entry of the link table: lifecycle entries through the module table;
+//             display.BeginScene, EndScene, Present, ClearScreen, SetDisplayMode, ...;
+//             text.Text, SetTextFont, TextWidth, TextHeight (the console); the frame entries
+//             of input, sound, music, animation, sprite, camera, object, matrix, world,
+//             particle (frame_cycle.cpp)
+// Offers      CoreData's entries and the operations below
+// -------------------------------------------------------------------------------------
 //
-// 64-bit build: every field that holds an address (window handles, module handles,
-// surfaces, function entries, the result list) is pointer-sized here, where the engine
-// was first laid out with 32-bit handles.
+// The module link table and the core operations modules use. CoreData itself is public
+// (include/vexlor/core_data.h): programs read it too.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/os/window.h"
+#include "vexlor/core_data.h"
 
 namespace vexlor {
 
 namespace platform::gpu {
-class Surface;
-class Device;
+class Texture;
 }  // namespace platform::gpu
 
-using ModuleHandle = std::uintptr_t;
-using WindowHandle = platform::os::WindowHandle;
-using InstanceHandle = std::uintptr_t;
-
-// One item of the result list that enumeration commands fill.
-struct ResultItem {
-  char* text;
-  int values[4];
-  float floats[4];
-};
-
-struct ResultListData {
-  bool filled;
-  bool hasValues;
-  bool hasStrings;
-  int count;
-  int capacity;
-  ResultItem* items;
-};
-
-struct RectInts {
-  int left, top, right, bottom;
-};
-
-// Index of each module's created flag and handle.
-enum ModuleId : int {
-  kModuleDisplay,
-  kModule2D,
-  kModuleText,
-  kModuleImage,
-  kModuleSprite,
-  kModuleInput,
-  kModuleSystem,
-  kModuleSound,
-  kModuleMusic,
-  kModuleFile,
-  kModuleFtp,
-  kModuleMemblock,
-  kModuleAnimation,
-  kModuleBitmap,
-  kModuleMultiplayer,
-  kModuleCamera,
-  kModuleLight,
-  kModuleMatrix,
-  kModuleObject,
-  kModuleWorld,
-  kModuleVector,
-  kModuleParticle,
-  kModuleCount
-};
-
-struct CoreData {
-  // Core entries.
-  void (*AllocString)(char** slot, unsigned size);
-  int (*PumpMessages)();
-  void (*PrintText)(const char* text, bool newline);
-  // capacity: size of the caller's name buffer; a resolved path that would not fit
-  // leaves the name unchanged.
-  void (*ResolveMediaPath)(char* name, unsigned capacity);
-  void (*UnlockMediaFile)(const char* name);
-  void (*RelockMediaFile)(const char* name);
-  void (*SetMouseCursor)(int index);
-
-  int* errorState;
-
-  // Handles of modules built as separate loadable files: always zero in a statically
-  // linked program, which is the only kind this engine builds.
-  ModuleHandle displayModule;
-  ModuleHandle module2D;
-  ModuleHandle spriteModule;
-  ModuleHandle imageModule;
-  ModuleHandle object3DModule;   // the two further handles given to the 3D object
-  ModuleHandle worldModule;      // and world modules
-  ModuleHandle externalModules[5];
-  ModuleHandle extensionModule;
-
-  unsigned char moduleCreated[kModuleCount];
-
-  char mediaFolder[260];
-  int mediaKey;
-  char* programPath;
-
-  WindowHandle mainWindow;
-  InstanceHandle instance;
-  char* entryBuffer;
-  unsigned char windowActivated;
-  int windowWidth;
-  int windowHeight;
-  int windowMode;
-  int windowX;
-  int windowY;
-  WindowHandle parentWindow;
-
-  unsigned char mousePointerShown;
-  int mouseX;
-  int mouseY;
-  int mouseButtons;
-
-  int displayWidth;
-  int displayHeight;
-  int displayDepth;
-
-  RectInts presentHole;
-  int cutOutCount;
-  RectInts* cutOuts;
-
-  int currentBitmap;
-  platform::gpu::Surface* currentSurface;
-  platform::gpu::Surface* backBuffer;
-  platform::gpu::Surface* depthBuffer;
-
-  int printCursorX;
-  int printCursorY;
-  std::uint32_t inkForeground;
-  std::uint32_t inkBackground;
-
-  int renderingCamera;
-  float cameraPosition[3];
-  int currentCamera;
-  std::uint32_t camera0BackdropColor;
-
-  ResultListData ResultList;
-
-  int fogEnabled;
-  int renderPass;
-  int renderPassCount;
-  int objectCounters[3];
-  int polygonsDrawn;
-  int drawCalls;
-
-  unsigned char escapeKeyEnabled;
-  char* exitPromptText;
-  char* exitPromptCaption;
-  int softwareVertexFallback;
-  void* externalModuleList;
-};
-
 // ---------------------------------------------------------------------------------
-// The module link table. Every entry may be null; the core skips null entries.
+// The module link table. Every entry may be null; the core skips null entries. Each
+// module's slot is filled by the module itself (its filler, named in core/link_table.h
+// and called through the module table, core/module_table.h); routines one module lends
+// another are entries of the lender's slot too.
 
 // Lifecycle entries every module offers. Constructor arguments are the handles the
 // set-up order gives each module (display handle, image handle, instance or main
@@ -218,6 +97,10 @@ struct SpriteLink {
   void (*Update)();      // pre-render frame update
   void (*Draw)();        // draw the sprite list
   void (*AfterBegin)();  // after a new scene was begun
+  // Lent to the image module (bound by its SetSpriteLink): draws an image now, unrotated,
+  // blended when transparency is 1; and re-reads every sprite's image after an image changed.
+  void (*PasteImage)(int image, int x, int y, float uScale, float vScale, int transparency);
+  void (*RefreshImages)();
 };
 
 struct CameraLink {
@@ -225,6 +108,10 @@ struct CameraLink {
   void (*StartCameraScene)(int skipClear);
   int (*GetRenderCameraNumber)();
   int (*FinishCameraScene)(int prepareNext);
+  // Lent to the vector module (bound with its CoreData): the record of a camera number,
+  // whose first 16 floats are its projection matrix and the next 16 its view matrix; null
+  // when the camera does not exist.
+  const void* (*GetCameraData)(int camera);
 };
 
 struct ObjectLink {
@@ -236,6 +123,9 @@ struct ObjectLink {
   void (*DrawStencil)();
   void (*DrawOverlay)();
   void (*AfterFrame)();
+  // Lent to the image module (bound with its CoreData): drops every reference to a
+  // texture before an image releases it.
+  void (*ClearObjectsOfTextureRef)(platform::gpu::Texture* texture);
 };
 
 struct MatrixLink {
@@ -249,6 +139,17 @@ struct WorldLink {
   void (*Update)();
   void (*Draw)();
   void (*AfterFrame)();
+};
+
+// Lent by the vector module to the camera, light, matrix and object modules: each fills
+// `out` (2, 3, 4 or 16 floats) with the item, or zeros (and error 7801) when it is missing
+// or of another kind.
+struct VectorLink {
+  ModuleLink life;
+  float* (*GetVector2)(float* out, int number);
+  float* (*GetVector3)(float* out, int number);
+  float* (*GetVector4)(float* out, int number);
+  float* (*GetMatrix)(float* out, int number);
 };
 
 struct ParticleLink {
@@ -277,18 +178,20 @@ struct LinkTable {
   MatrixLink matrix;
   ObjectLink object;
   WorldLink world;
-  ModuleLink vector;
+  VectorLink vector;
   ParticleLink particle;
 };
 
 // ---------------------------------------------------------------------------------
 // Core operations.
 
-bool FillCoreData();
-CoreData* GetCoreData();
-LinkTable& GetLinkTable();
-void SetErrorHandler(int* cell);
-int* GetErrorCell();
+namespace detail {
+// The core's link table; reach it through GetLinkTable().
+extern constinit LinkTable linkTable;
+}  // namespace detail
+
+// Inline: every draw asks for the device through it.
+inline LinkTable& GetLinkTable() { return detail::linkTable; }
 
 void RaiseRuntimeError(int code);
 void RaiseWarning(int code);
@@ -300,5 +203,13 @@ void ShowEarlyExitMessage();
 // The engine's string allocator (CoreData's AllocString).
 void AllocString(char** slot, unsigned size);
 
-// Module link fillers: each module that exists provides one; link_table.cpp calls them.
+// The display device, asked of the display module's GetDevice entry: the one way every
+// module reaches the device. Ask at each use and keep nothing: a refresh or a mode set
+// replaces the device, and a kept pointer would outlive it. Null while there is none.
+// Inline and kept to one load and one call: small 2D commands ask on every call.
+inline platform::gpu::Device* displayDevice() {
+  auto get = detail::linkTable.display.GetDevice;
+  return get ? get() : nullptr;
+}
+
 }  // namespace vexlor

@@ -1,8 +1,22 @@
-// Fills the module link table with the entries of every module this build has.
+// The link fillers: each module defines its own (in its folder) and fills its slot of the
+// link table with every entry it offers, the routines it lends other modules included.
+// The module table (core/module_table.cpp) calls them when CoreData is filled.
 #pragma once
 
 #include "core/core_data.h"
 
 namespace vexlor {
+
+// Empties the table, then lets every module of the build fill its slot.
 void fillLinkTable(LinkTable& table);
+
+void fillDisplayLink(DisplayLink& link);
+void fillGfx2DLink(Gfx2DLink& link);
+void fillTextLink(TextLink& link);
+void fillImageLink(ImageLink& link);
+void fillSpriteLink(SpriteLink& link);
+void fillInputLink(UpdateLink& link);
+void fillBitmapLink(ModuleLink& link);
+void fillVectorLink(VectorLink& link);
+
 }  // namespace vexlor

@@ -1,5 +1,6 @@
-// Engine start-up and tear-down: the main window, module set-up in its fixed order,
-// the cursors, and the warm-up frames.
+// Engine start-up and tear-down: the main window, the display, module set-up and
+// tear-down in the module table's orders (core/module_table.cpp), the cursors, and the
+// warm-up frames.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/core_data.h"
 #include "core/core_state.h"
 #include "core/media_hooks.h"
+#include "core/module_table.h"
 #include "platform/os/window.h"
 #include "vexlor/core.h"
 
@@ -23,64 +25,6 @@ void printTextUnavailable(const char*, bool) {}
 // Every core entry goes into CoreData before the modules read it. The console's print
 // entry belongs to the console; until it exists the entry prints nothing.
 void (*gPrintText)(const char*, bool) = printTextUnavailable;
-
-template <typename Link>
-void constructModule(ModuleId id, const Link& link, ModuleHandle a = 0, ModuleHandle b = 0,
-                     ModuleHandle c = 0, ModuleHandle d = 0) {
-  CoreData* cd = GetCoreData();
-  cd->moduleCreated[id] = 1;
-  if (link.Constructor) link.Constructor(a, b, c, d);
-  if (link.SetErrorHandler) link.SetErrorHandler(GetErrorCell());
-  if (link.PassCoreData) link.PassCoreData(cd);
-}
-
-void setUpModules() {
-  CoreData* cd = GetCoreData();
-  LinkTable& t = GetLinkTable();
-  const ModuleHandle display = cd->displayModule;
-  const ModuleHandle image = cd->imageModule;
-  const ModuleHandle instance = cd->instance;
-  const ModuleHandle window = cd->mainWindow;
-
-  if (t.display.PassCoreData) t.display.PassCoreData(cd, 1);
-  constructModule(kModule2D, t.gfx2d.life, display);
-  if (!cd->moduleCreated[kModuleText]) constructModule(kModuleText, t.text.life, display);
-
-  cd->moduleCreated[kModuleImage] = 1;
-  if (t.image.life.Constructor) t.image.life.Constructor(display, 0, 0, 0);
-  if (t.image.SetSpriteLink) t.image.SetSpriteLink(cd->spriteModule);
-  if (t.image.life.SetErrorHandler) t.image.life.SetErrorHandler(GetErrorCell());
-  if (t.image.life.PassCoreData) t.image.life.PassCoreData(cd);
-  if (t.image.SetColorKey) t.image.SetColorKey(0, 0, 0);
-
-  // The sprite module reads CoreData before it takes the error cell.
-  cd->moduleCreated[kModuleSprite] = 1;
-  if (t.sprite.life.Constructor) t.sprite.life.Constructor(display, image, 0, 0);
-  if (t.sprite.life.PassCoreData) t.sprite.life.PassCoreData(cd);
-  if (t.sprite.life.SetErrorHandler) t.sprite.life.SetErrorHandler(GetErrorCell());
-
-  constructModule(kModuleInput, t.input.life, instance);
-  constructModule(kModuleSystem, t.system);
-  constructModule(kModuleSound, t.sound.life, window);
-  constructModule(kModuleMusic, t.music.life, window);
-  constructModule(kModuleFile, t.file);
-  constructModule(kModuleFtp, t.ftp, instance);
-  constructModule(kModuleMemblock, t.memblock, instance);
-  constructModule(kModuleAnimation, t.animation.life, instance);
-  constructModule(kModuleBitmap, t.bitmap, instance);
-  constructModule(kModuleMultiplayer, t.multiplayer);
-  constructModule(kModuleCamera, t.camera.life, display, image);
-  constructModule(kModuleLight, t.light, display);
-  constructModule(kModuleMatrix, t.matrix.life, display, image);
-  constructModule(kModuleObject, t.object.life, display, image, cd->object3DModule,
-                  cd->worldModule);
-  constructModule(kModuleWorld, t.world.life, display, image, cd->object3DModule,
-                  cd->worldModule);
-  constructModule(kModuleVector, t.vector, display);
-  constructModule(kModuleParticle, t.particle.life, display, image);
-  // Modules built as separate loadable files are not supported: every module is
-  // linked into the program, so there are no external handles to set up.
-}
 
 void loadCursors() {
   CoreState& st = coreState();
@@ -116,6 +60,18 @@ std::uint32_t styleForMode(int mode) {
 void setConsolePrintEntry(void (*print)(const char*, bool)) {
   gPrintText = print ? print : printTextUnavailable;
   GetCoreData()->PrintText = gPrintText;
+}
+
+int SetWindowBackend(const char* name) {
+  if (!name) return 0;
+  if (std::strcmp(name, "sdl") == 0) {
+    os::forceBackend(os::Backend::Sdl);
+  } else if (std::strcmp(name, "headless") == 0) {
+    os::forceBackend(os::Backend::Headless);
+  } else {
+    return 0;
+  }
+  return 1;
 }
 
 void SetMouseCursor(int index) {
@@ -253,7 +209,6 @@ int StartEngine(int mode, int width, int height, int depth, InstanceHandle insta
 int CloseEngine() {
   CoreData& cd = *GetCoreData();
   CoreState& st = coreState();
-  LinkTable& t = GetLinkTable();
 
   ResultListData& list = cd.ResultList;
   if (list.items) {
@@ -266,33 +221,8 @@ int CloseEngine() {
     list = ResultListData{};
   }
 
-  const ModuleLink* order[] = {&t.vector,       &t.camera.life, &t.light,
-                               &t.matrix.life,  &t.object.life, &t.world.life,
-                               &t.particle.life, &t.multiplayer, &t.bitmap,
-                               &t.animation.life, &t.memblock,  &t.ftp,
-                               &t.file,         &t.system,      &t.input.life,
-                               &t.sound.life,   &t.music.life};
-  for (const ModuleLink* m : order)
-    if (m->Destructor) m->Destructor();
-
-  // These modules are always linked into the program, so each is torn down whenever it
-  // offers a destructor (a separately loaded module would be tested by its handle).
+  tearDownModules(st.displayActive);
   if (st.displayActive) {
-    if (t.sprite.life.Destructor) t.sprite.life.Destructor();
-    if (t.image.life.Destructor) t.image.life.Destructor();
-    if (t.text.life.Destructor) t.text.life.Destructor();
-    if (t.gfx2d.life.Destructor) t.gfx2d.life.Destructor();
-  }
-
-  st.systemColorsSaved = false;
-  if (st.displayActive) {
-    if (t.display.ResetDevice) t.display.ResetDevice();
-  } else {
-    windowConsoleRelease();
-  }
-
-  if (st.displayActive) {
-    if (t.display.Destructor) t.display.Destructor();
     st.frameCycleEnabled = false;
     st.displayActive = false;
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/module_table.h"
 #include "vexlor/display.h"
 
 namespace vexlor {
@@ -202,16 +203,7 @@ void RefreshD3D(int mode) {
   } else if (mode == 1) {
     acquireScreenSurfaces();
   }
-  LinkTable& t = GetLinkTable();
-  ModuleLink* order[] = {&t.text.life,      &t.gfx2d.life,   &t.sprite.life,  &t.image.life,
-                         &t.input.life,     &t.system,       &t.memblock,     &t.bitmap,
-                         &t.animation.life, &t.multiplayer,  &t.object.life,  &t.camera.life,
-                         &t.matrix.life,    &t.light,        &t.particle.life, &t.vector,
-                         &t.sound.life,     &t.music.life};
-  for (ModuleLink* m : order)
-    if (m->RefreshD3D) m->RefreshD3D(mode);
-  // Every module is linked into the program, so there is no list of separately
-  // loaded modules to tell as well.
+  refreshModules(mode);
 }
 
 std::uint32_t presentationInterval() {

@@ -1,3 +1,21 @@
+// ---- Display module ------------------------------------------------------------------
+// Lifecycle   Constructor (returns success), Destructor, SetErrorHandler,
+//             PassCoreData(core, 0) then (core, 1), RefreshD3D. Module table row "display":
+//             constructed by StartEngine before the mode is set; set-up 2 (the second
+//             PassCoreData); torn down last, after the device reset; not refreshed (its
+//             RefreshD3D is the broadcast to every other module, in the table's order).
+// CoreData    reads  mainWindow, parentWindow, windowMode, programPath, presentHole, cutOuts,
+//                    cutOutCount, AllocString
+//             writes backBuffer, depthBuffer, currentSurface, currentBitmap, displayWidth,
+//                    displayHeight, displayDepth, windowX, windowY, windowWidth, windowHeight,
+//                    mainWindow (when embedded), windowActivated, softwareVertexFallback,
+//                    ResultList
+// Calls       every module's RefreshD3D (through the module table)
+// Offers      DisplayLink: GetDevice (the device every module reaches through
+//             displayDevice()), BeginScene, EndScene, Present, OverrideHWND, SetDisplayMode,
+//             ResetDevice, ClearScreen, SetGamma
+// -------------------------------------------------------------------------------------
+//
 // The display module's own state and its entries for the core: the graphics system and
 // device, the mode list, the frame bracket (begin, end, present), device-loss recovery,
 // and the window settings the window commands apply.
@@ -7,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/resources.h"
@@ -88,9 +106,6 @@ DisplayState& displayState();
 
 // Bits of colour of a format (0 for the formats we do not count).
 int formatDepth(gpu::Format format);
-
-// Fills the link-table entries the core calls.
-void fillDisplayLink(DisplayLink& link);
 
 namespace display {
 

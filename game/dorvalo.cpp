@@ -1,4 +1,4 @@
-#include "game/dorvalo.h"
+#include "dorvalo.h"
 
 #include "vexlor.h"
 

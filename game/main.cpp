@@ -5,12 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <string>
-#include <vector>
-
-#include "game/dorvalo.h"
-#include "platform/imagefile/image_file.h"
-#include "platform/os/window.h"
+#include "dorvalo.h"
 #include "vexlor.h"
 
 namespace {
@@ -19,36 +14,6 @@ int errorCell = 0;  // alive for the whole run, as the engine expects
 
 void usage() { std::fprintf(stderr, "usage: dorvalo [--headless] [--screenshot FILE]\n"); }
 
-// Saves what the window shows now as a PNG file.
-bool saveScreenshot(const char* path) {
-  namespace os = vexlor::platform::os;
-  namespace imagefile = vexlor::platform::imagefile;
-  std::vector<std::uint32_t> pixels;
-  int width = 0, height = 0;
-  if (!os::lastFrame(vexlor::GetCoreData()->mainWindow, pixels, width, height) || width <= 0 ||
-      height <= 0) {
-    std::fprintf(stderr, "dorvalo: no frame was presented, so there is no screenshot\n");
-    return false;
-  }
-  imagefile::Image image;
-  image.format = imagefile::PixelFormat::X8R8G8B8;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
-  imagefile::Level level;
-  level.width = image.width;
-  level.height = image.height;
-  level.pitch = image.width * 4;
-  level.bytes.resize(pixels.size() * 4);
-  std::memcpy(level.bytes.data(), pixels.data(), level.bytes.size());
-  image.levels.push_back(std::move(level));
-  std::string error;
-  if (!imagefile::saveFile(path, imagefile::FileKind::Png, image, error)) {
-    std::fprintf(stderr, "dorvalo: cannot save %s: %s\n", path, error.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +21,7 @@ int main(int argc, char** argv) {
   const char* screenshot = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
-      platform::os::forceBackend(platform::os::Backend::Headless);
+      SetWindowBackend("headless");
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = argv[++i];
     } else {
@@ -78,6 +43,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   dorvalo::playGame();
-  if (screenshot && !saveScreenshot(screenshot)) return 1;
+  if (screenshot && !SaveScreenshot(screenshot)) return 1;
   return 0;
 }

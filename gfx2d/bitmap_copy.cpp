@@ -98,13 +98,13 @@ void LoadBitmap(const char* file, int bitmap) {
       const int h = std::min({fileHeight, record->height, int(own->height())});
       if (w > 0 && h > 0) {
         gpu::Rect area{0, 0, w, h};
-        s.device->stretchRect(loaded.get(), &area, own, &area, gpu::TextureFilter::None);
+        displayDevice()->stretchRect(loaded.get(), &area, own, &area, gpu::TextureFilter::None);
       }
     }
   } else {
     record = makeRecord(bitmap, fileWidth, fileHeight, format);
     if (!record) return;
-    s.device->stretchRect(loaded.get(), nullptr, record->surface.get(), nullptr,
+    displayDevice()->stretchRect(loaded.get(), nullptr, record->surface.get(), nullptr,
                           gpu::TextureFilter::None);
   }
   makeCurrent(bitmap, record);
@@ -125,12 +125,12 @@ void CopyBitmap(int from, int to) {
   if (!dest) return;
   gpu::Surface* src = surfaceOf(from, *source);
   gpu::Surface* dst = surfaceOf(to, *dest);
-  if (!src || !dst || !s.device) return;
+  if (!src || !dst || !displayDevice()) return;
   const int w = std::min({source->width, dest->width, int(src->width()), int(dst->width())});
   const int h = std::min({source->height, dest->height, int(src->height()), int(dst->height())});
   if (w <= 0 || h <= 0) return;
   gpu::Rect area{0, 0, w, h};
-  s.device->stretchRect(src, &area, dst, &area, gpu::TextureFilter::None);
+  displayDevice()->stretchRect(src, &area, dst, &area, gpu::TextureFilter::None);
 }
 
 void CopyBitmap(int from, int left, int top, int right, int bottom, int to, int toLeft,
@@ -143,14 +143,14 @@ void CopyBitmap(int from, int left, int top, int right, int bottom, int to, int 
   if (!dest) return;
   gpu::Surface* src = surfaceOf(from, *source);
   gpu::Surface* dst = surfaceOf(to, *dest);
-  if (!src || !dst || !s.device) return;
+  if (!src || !dst || !displayDevice()) return;
 
   // Within one surface the copy reads from a snapshot, so overlapping areas copy whole.
   gpu::Ref<gpu::Surface> snapshot;
   if (src == dst) {
     snapshot = makeScratchTarget(int(src->width()), int(src->height()), src->format());
     if (!snapshot ||
-        gpu::failed(s.device->stretchRect(src, nullptr, snapshot.get(), nullptr,
+        gpu::failed(displayDevice()->stretchRect(src, nullptr, snapshot.get(), nullptr,
                                           gpu::TextureFilter::None)))
       return;
     src = snapshot.get();
@@ -160,7 +160,7 @@ void CopyBitmap(int from, int left, int top, int right, int bottom, int to, int 
   const gpu::Rect dr{toLeft, toTop, toRight, toBottom};
   if (std::int64_t(right) - left == std::int64_t(toRight) - toLeft) {
     // Rectangles outside their surfaces are refused by the device: nothing is copied.
-    s.device->stretchRect(src, &sr, dst, &dr, gpu::TextureFilter::None);
+    displayDevice()->stretchRect(src, &sr, dst, &dr, gpu::TextureFilter::None);
     return;
   }
 

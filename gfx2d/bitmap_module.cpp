@@ -49,16 +49,13 @@ void releaseAll() {
   if (s.core && s.core->currentBitmap != 0) makeCurrent(0, nullptr);
   s.store.clear();
   s.graphics.reset();
-  s.device = nullptr;
 }
 
 // Done whenever CoreData arrives and after every device re-creation.
 void setUp() {
   BitmapState& s = state();
-  auto getDevice = GetLinkTable().display.GetDevice;
-  s.device = getDevice ? getDevice() : nullptr;
   gpu::Graphics* graphics = nullptr;
-  if (s.device) s.device->getGraphics(&graphics);
+  if (gpu::Device* device = displayDevice()) device->getGraphics(&graphics);
   s.graphics = gpu::Ref<gpu::Graphics>::adopt(graphics);
   setFormat(backBufferFormat());
   s.depthFormat = chooseDepthFormat(s.graphics.get(), s.format);
@@ -77,7 +74,6 @@ void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   BitmapState& s = state();
   s.store.clear();
   s.graphics.reset();
-  s.device = nullptr;
 }
 
 void destruct() { releaseAll(); }
@@ -140,7 +136,7 @@ gpu::Surface* surfaceOf(int bitmap, BitmapRecord& record) {
 }
 
 gpu::Ref<gpu::Surface> makeScratchTarget(int width, int height, gpu::Format format) {
-  gpu::Device* device = state().device;
+  gpu::Device* device = displayDevice();
   gpu::Surface* s = nullptr;
   if (!device || width <= 0 || height <= 0 ||
       gpu::failed(device->createRenderTarget(std::uint32_t(width), std::uint32_t(height), format,
@@ -169,7 +165,7 @@ BitmapRecord* makeRecord(int bitmap, int width, int height, gpu::Format format) 
   BitmapRecord r;
   r.surface = std::move(surface);
   gpu::Surface* depth = nullptr;
-  if (gpu::succeeded(s.device->createDepthStencilSurface(std::uint32_t(width),
+  if (gpu::succeeded(displayDevice()->createDepthStencilSurface(std::uint32_t(width),
                                                          std::uint32_t(height), s.depthFormat,
                                                          gpu::MultiSample::None, 0, true, &depth)))
     r.depthSurface = gpu::Ref<gpu::Surface>::adopt(depth);
@@ -192,9 +188,10 @@ void makeCurrent(int bitmap, BitmapRecord* record) {
     bitmap = 0;
   }
   // Box, Cls and text draw on the device's target; dots and copies on CoreData's surface.
-  if (s.device && target) {
-    s.device->setRenderTarget(0, target);
-    s.device->setDepthStencilSurface(depth);
+  gpu::Device* device = displayDevice();
+  if (device && target) {
+    device->setRenderTarget(0, target);
+    device->setDepthStencilSurface(depth);
   }
   core->currentSurface = target;
   core->currentBitmap = bitmap;
@@ -224,7 +221,7 @@ void CreateBitmap(int bitmap, int width, int height) {
     flags |= gpu::kClearZBuffer;
     if (gpu::stencilBits(r->depthSurface->format()) > 0) flags |= gpu::kClearStencil;
   }
-  state().device->clear(0, nullptr, flags, 0, 1.0f, 0);
+  displayDevice()->clear(0, nullptr, flags, 0, 1.0f, 0);
 }
 
 void DeleteBitmap(int bitmap) {

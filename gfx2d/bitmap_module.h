@@ -1,3 +1,14 @@
+// ---- Bitmap module --------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "bitmap": set-up 15, tear-down 9, refresh 8.
+// CoreData    reads  backBuffer, depthBuffer, currentSurface, displayWidth, displayHeight,
+//                    ResolveMediaPath, UnlockMediaFile, RelockMediaFile
+//             writes currentBitmap, currentSurface
+// Calls       display.GetDevice (through displayDevice())
+// Offers      ModuleLink only; GetBitmapData and MakeBitmapFromData below for the memory
+//             block module
+// -------------------------------------------------------------------------------------
+//
 // The bitmap module (its commands are in include/vexlor/bitmap.h): what the core and the
 // memory-block module need of it, and the one state record its files share.
 //
@@ -8,14 +19,12 @@
 #include <cstdint>
 #include <map>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/resources.h"
 
 namespace vexlor {
 
-// Fills the module's lifecycle entries into its link-table slot.
-void fillBitmapLink(ModuleLink& link);
 
 // Bitmap to pixel block. With release 1: width, height and bits per pixel of the bitmap
 // (0 is the screen) and a new buffer of its rows, packed without row padding, of `size`
@@ -52,7 +61,6 @@ struct BitmapRecord {
 struct BitmapState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  gpu::Device* device = nullptr;
   gpu::Ref<gpu::Graphics> graphics;  // answers the depth-stencil format questions
   std::map<int, BitmapRecord> store;
   gpu::Format format = gpu::Format::Unknown;  // of bitmaps made from now on

@@ -1,5 +1,6 @@
 #include "gfx2d/gfx2d_module.h"
 
+#include "core/link_table.h"
 #include "gfx2d/gfx2d_state.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_format.h"
@@ -18,21 +19,15 @@ namespace {
 
 constexpr std::uint32_t kLineBufferBytes = 4 * 20;
 
-gpu::Device* queryDevice() {
-  auto get = GetLinkTable().display.GetDevice;
-  return get ? get() : nullptr;
-}
-
 void releaseLineBuffer() {
   if (moduleState.lineBuffer) moduleState.lineBuffer->release();
   moduleState.lineBuffer = nullptr;
 }
 
-// The line buffer belongs to one device: made again whenever the device changes.
-void refreshDevice() {
-  gpu::Device* device = queryDevice();
-  if (device != moduleState.device) releaseLineBuffer();
-  moduleState.device = device;
+// The line buffer belongs to the device it was made on: it goes at every device release
+// and module restart, and is made when a device is there to make it.
+void makeLineBuffer() {
+  gpu::Device* device = displayDevice();
   if (device && !moduleState.lineBuffer) {
     gpu::VertexBuffer* vb = nullptr;
     if (gpu::succeeded(device->createVertexBuffer(kLineBufferBytes, gpu::kUsageWriteOnly,
@@ -50,20 +45,20 @@ void recomputeBytesPerPixel() {
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   releaseLock();
   moduleState.lock = PixelLock{};
-  refreshDevice();
+  releaseLineBuffer();
+  makeLineBuffer();
 }
 
 void destruct() {
   releaseLock();
   releaseLineBuffer();
-  moduleState.device = nullptr;
 }
 
 void setErrorHandler(int* cell) { moduleState.errorCell = cell; }
 
 void passCoreData(CoreData* data) {
   moduleState.core = data;
-  refreshDevice();
+  makeLineBuffer();
   recomputeBytesPerPixel();
 }
 
@@ -73,9 +68,8 @@ void refreshD3D(int mode) {
     // memory the device no longer draws into.
     releaseLock();
     releaseLineBuffer();
-    moduleState.device = nullptr;
   } else if (mode == 1) {
-    refreshDevice();
+    makeLineBuffer();
     recomputeBytesPerPixel();
   }
 }

@@ -1,13 +1,15 @@
+// ---- 2D module ----------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "2d": set-up 3, tear-down 21 (with the display), refresh 2.
+// CoreData    reads  currentSurface, currentBitmap, displayWidth, displayHeight,
+//                    inkForeground, inkBackground
+//             writes inkForeground, inkBackground (Ink), printCursorX, printCursorY (Cls)
+// Calls       display.GetDevice (through displayDevice())
+// Offers      Gfx2DLink: Box, Ink, Circle, CopyArea
+// -------------------------------------------------------------------------------------
+//
 // The 2D drawing module (its commands are in include/vexlor/gfx2d.h): what the core
-// needs of it.
+// needs of it. Its filler, fillGfx2DLink, is named in core/link_table.h.
 #pragma once
 
-#include "core/core_data.h"
-
-namespace vexlor {
-
-// Fills the module's lifecycle entries and the Box, Ink, Circle and CopyArea entries
-// into its link-table slot.
-void fillGfx2DLink(Gfx2DLink& link);
-
-}  // namespace vexlor
+#include "core/link_table.h"

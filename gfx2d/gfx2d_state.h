@@ -31,7 +31,6 @@ struct PixelLock {
 struct Gfx2DState {
   CoreData* core;
   int* errorCell;
-  platform::gpu::Device* device;
   platform::gpu::VertexBuffer* lineBuffer;  // four pre-transformed coloured vertices
   int bytesPerPixel;                        // of the current surface
   PixelLock lock;

@@ -41,18 +41,18 @@ void Cls(std::uint32_t color) {
   if (!core) return;
   core->printCursorX = 0;
   core->printCursorY = 0;
-  if (gpu::Device* d = moduleState.device) d->clear(0, nullptr, gpu::kClearTarget, color, 0.0f, 0);
+  if (gpu::Device* d = displayDevice()) d->clear(0, nullptr, gpu::kClearTarget, color, 0.0f, 0);
 }
 
 void Box(int left, int top, int right, int bottom) {
-  gpu::Device* d = moduleState.device;
+  gpu::Device* d = displayDevice();
   if (!d || !moduleState.core) return;
   const gpu::Rect r{left, top, right, bottom};
   d->clear(1, &r, gpu::kClearTarget, moduleState.core->inkForeground, 0.0f, 0);
 }
 
 void Line(int x1, int y1, int x2, int y2) {
-  gpu::Device* d = moduleState.device;
+  gpu::Device* d = displayDevice();
   gpu::VertexBuffer* vb = moduleState.lineBuffer;
   if (!d || !vb || !moduleState.core) return;
   const std::uint32_t ink = moduleState.core->inkForeground;
@@ -74,7 +74,7 @@ void Line(int x1, int y1, int x2, int y2) {
 
 void GradientBox(int left, int top, int right, int bottom, std::uint32_t bottomLeft,
                  std::uint32_t topLeft, std::uint32_t bottomRight, std::uint32_t topRight) {
-  gpu::Device* d = moduleState.device;
+  gpu::Device* d = displayDevice();
   if (!d) return;
   gpu::VertexBuffer* vb = nullptr;
   if (gpu::failed(d->createVertexBuffer(4 * sizeof(ShadedVertex), 0, kShadedFvf,
@@ -127,7 +127,7 @@ void GradientBox(int left, int top, int right, int bottom, std::uint32_t bottomL
 }
 
 void CopyArea(int destX, int destY, int width, int height, int sourceX, int sourceY) {
-  gpu::Device* d = moduleState.device;
+  gpu::Device* d = displayDevice();
   CoreData* core = moduleState.core;
   if (!d || !core || !core->currentSurface) return;
   gpu::Surface* surface = core->currentSurface;

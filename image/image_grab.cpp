@@ -148,18 +148,17 @@ namespace gpu = platform::gpu;
 // nearest sampling when the level is smaller than the rectangle. Surfaces that cannot be
 // locked are read back through a system-memory copy first.
 bool grabRect(gpu::Surface* surface, const gpu::Rect& rect, gpu::Texture* grab) {
-  image::ImageState& s = image::imageState();
   gpu::Ref<gpu::Surface> readBack;
   gpu::Surface* from = surface;
   gpu::LockedRect src;
   if (gpu::failed(from->lockRect(src, &rect, gpu::kLockReadOnly))) {
     gpu::Surface* copy = nullptr;
-    if (gpu::failed(s.device->createOffscreenPlainSurface(surface->width(), surface->height(),
+    if (gpu::failed(displayDevice()->createOffscreenPlainSurface(surface->width(), surface->height(),
                                                           surface->format(), gpu::Pool::SystemMem,
                                                           &copy)))
       return false;
     readBack = gpu::Ref<gpu::Surface>::adopt(copy);
-    if (gpu::failed(s.device->getRenderTargetData(surface, copy)) ||
+    if (gpu::failed(displayDevice()->getRenderTargetData(surface, copy)) ||
         gpu::failed(copy->lockRect(src, &rect, gpu::kLockReadOnly)))
       return false;
     from = copy;
@@ -203,7 +202,7 @@ void GetImage(int image, int left, int top, int right, int bottom, int mode) {
   if (!image::validNumber(image)) return RaiseRuntimeError(501);
   if (left >= right || top >= bottom) return RaiseRuntimeError(504);
   gpu::Surface* surface = s.core ? s.core->currentSurface : nullptr;
-  if (!surface || !s.device) return RaiseRuntimeError(500);
+  if (!surface || !displayDevice()) return RaiseRuntimeError(500);
   // A rectangle reaching off the surface on any side cannot be read.
   if (left < 0 || top < 0 || std::uint32_t(right) > surface->width() ||
       std::uint32_t(bottom) > surface->height())
@@ -217,7 +216,7 @@ void GetImage(int image, int left, int top, int right, int bottom, int mode) {
   }
 
   gpu::Texture* grab = nullptr;
-  if (gpu::failed(s.device->createTexture(std::uint32_t(w), std::uint32_t(h), 0, 0,
+  if (gpu::failed(displayDevice()->createTexture(std::uint32_t(w), std::uint32_t(h), 0, 0,
                                           surface->format(), gpu::Pool::Managed, &grab)))
     return RaiseRuntimeError(500);
   gpu::Ref<gpu::Texture> grabRef = gpu::Ref<gpu::Texture>::adopt(grab);
@@ -255,7 +254,7 @@ void GetImage(int image, int left, int top, int right, int bottom, int mode) {
 void StretchToPowerOfTwo(int image, int width, int height) {
   image::ImageState& s = image::imageState();
   image::ImageRecord* r = image::findImage(image);
-  if (!r || !r->texture || !s.device) return;
+  if (!r || !r->texture || !displayDevice()) return;
   const gpu::SurfaceDesc level = image::levelZero(r->texture);
   if (image::isPowerOfTwo(level.width) && image::isPowerOfTwo(level.height) &&
       r->uScale == 1.0f && r->vScale == 1.0f)
@@ -267,7 +266,7 @@ void StretchToPowerOfTwo(int image, int width, int height) {
   const int cw = std::min(keepWidth, int(level.width)), ch = std::min(keepHeight, int(level.height));
   if (cw <= 0 || ch <= 0) return;
   gpu::Texture* used = nullptr;
-  if (gpu::failed(s.device->createTexture(std::uint32_t(cw), std::uint32_t(ch), 1, 0, s.imageFormat,
+  if (gpu::failed(displayDevice()->createTexture(std::uint32_t(cw), std::uint32_t(ch), 1, 0, s.imageFormat,
                                           gpu::Pool::Managed, &used)))
     return;
   gpu::Ref<gpu::Texture> usedRef = gpu::Ref<gpu::Texture>::adopt(used);

@@ -70,7 +70,7 @@ bool uploadLevels(gpu::Texture* texture, const std::vector<imf::Level>& levels,
 gpu::Texture* plainTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                            gpu::Format format) {
   gpu::Texture* texture = nullptr;
-  if (gpu::failed(imageState().device->createTexture(width, height, levels, 0, format,
+  if (gpu::failed(displayDevice()->createTexture(width, height, levels, 0, format,
                                                      gpu::Pool::Managed, &texture)))
     return nullptr;
   return texture;
@@ -123,7 +123,7 @@ gpu::Texture* loadTexture(const std::string& path, const std::string& end, int t
     options.mipLevels = 0;
     if (!imf::loadFile(path, options, decoded, error) || decoded.faces.size() != 6) return nullptr;
     const gpu::Format format = gpu::Format(std::uint32_t(decoded.format));
-    if (gpu::failed(s.device->createCubeTexture(decoded.width,
+    if (gpu::failed(displayDevice()->createCubeTexture(decoded.width,
                                                 std::uint32_t(decoded.faces[0].size()), 0, format,
                                                 gpu::Pool::Managed, &texture)))
       return nullptr;
@@ -191,7 +191,7 @@ gpu::Texture* loadTexture(const std::string& path, const std::string& end, int t
 gpu::Texture* textureFromFile(const char* file, int textureFlag, int divide, int* width,
                               int* height, int* fileWidth, int* fileHeight) {
   ImageState& s = imageState();
-  if (!file || !s.device) return nullptr;
+  if (!file || !displayDevice()) return nullptr;
   // Room for the media folder's path in front of the name.
   std::vector<char> name(std::max<std::size_t>(std::strlen(file) + 1, 1024));
   std::memcpy(name.data(), file, std::strlen(file) + 1);

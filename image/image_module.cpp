@@ -1,6 +1,7 @@
 // The image module's state, its lifecycle entries and the choice of the image format.
 #include "image/image_module.h"
 
+#include "core/link_table.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_format.h"
 #include "vexlor/image.h"
@@ -11,16 +12,6 @@ namespace image {
 ImageState& imageState() {
   static ImageState state;
   return state;
-}
-
-void offerSpriteRoutines(PasteImageRoutine paste, RefreshImagesRoutine refresh) {
-  ImageState& s = imageState();
-  s.offeredPaste = paste;
-  s.offeredRefresh = refresh;
-}
-
-void offerClearObjectsOfTextureRef(ClearTextureRefRoutine routine) {
-  imageState().offeredClearTextureRef = routine;
 }
 
 namespace {
@@ -57,20 +48,20 @@ void chooseImageFormat() {
 
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   ImageState& s = imageState();
-  auto getDevice = GetLinkTable().display.GetDevice;
-  s.device = getDevice ? getDevice() : nullptr;
   gpu::Graphics* graphics = nullptr;
-  if (s.device) s.device->getGraphics(&graphics);
+  if (gpu::Device* device = displayDevice()) device->getGraphics(&graphics);
   s.graphics = gpu::Ref<gpu::Graphics>::adopt(graphics);
   s.clearTextureRef = nullptr;
   s.pasteImage = nullptr;
   s.refreshImages = nullptr;
 }
 
+// The sprite module lends its paste and refresh routines through its link slot.
 void bindSpriteLink(ModuleHandle) {
   ImageState& s = imageState();
-  s.pasteImage = s.offeredPaste;
-  s.refreshImages = s.offeredRefresh;
+  const SpriteLink& sprites = GetLinkTable().sprite;
+  s.pasteImage = sprites.PasteImage;
+  s.refreshImages = sprites.RefreshImages;
 }
 
 void setErrorHandler(int* cell) { imageState().errorCell = cell; }
@@ -78,7 +69,7 @@ void setErrorHandler(int* cell) { imageState().errorCell = cell; }
 void passCoreData(CoreData* data) {
   ImageState& s = imageState();
   s.core = data;
-  s.clearTextureRef = s.offeredClearTextureRef;
+  s.clearTextureRef = GetLinkTable().object.ClearObjectsOfTextureRef;
   chooseImageFormat();
 }
 
@@ -90,7 +81,6 @@ void releaseAll() {
   s.pixelBlock.clear();
   s.pixelBlock.shrink_to_fit();
   s.graphics.reset();
-  s.device = nullptr;
 }
 
 void refreshD3D(int mode) {

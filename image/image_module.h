@@ -1,3 +1,16 @@
+// ---- Image module ---------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "image": set-up 5 (SetSpriteLink right after the Constructor, the
+//             colour key set to black at the end), tear-down 19 (with the display), refresh 4.
+// CoreData    reads  currentSurface, ResolveMediaPath, UnlockMediaFile, RelockMediaFile
+//             writes nothing
+// Calls       display.GetDevice (through displayDevice()); sprite.PasteImage and
+//             sprite.RefreshImages (bound by SetSpriteLink); object.ClearObjectsOfTextureRef
+//             (bound with CoreData)
+// Offers      ImageLink: SetSpriteLink, SetColorKey; the services below, called directly by
+//             the sprite, 3D object and memory block modules
+// -------------------------------------------------------------------------------------
+//
 // The image module: numbered images (textures with a logical size and the used fraction
 // of the texture), its entries for the core, and the services other modules call
 // directly (sprites, 3D objects, memory blocks). The commands programs call are in
@@ -13,36 +26,28 @@
 #include <string>
 #include <vector>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
 namespace vexlor {
 
-// Fills the image module's lifecycle entries, SetSpriteLink and SetColorKey into its
-// link-table slot.
-void fillImageLink(ImageLink& link);
-
 namespace image {
 
 namespace gpu = platform::gpu;
 
-// ---- Routines other modules lend to the image module -----------------------------
+// ---- Routines other modules lend the image module ---------------------------------
 //
-// The sprite module draws pasted images and re-reads its sprites' image data whenever
-// an image is made or loaded. It offers both routines once, when its link entries are
-// filled (offerSpriteRoutines from its fill function); the image module binds them in
-// SetSpriteLink and drops them in its Constructor, so a device refresh re-binds them.
-using PasteImageRoutine = void (*)(int image, int x, int y, float uScale, float vScale,
-                                   int transparency);
-using RefreshImagesRoutine = void (*)();
-void offerSpriteRoutines(PasteImageRoutine paste, RefreshImagesRoutine refresh);
-
-// The 3D object module drops its references to a texture before an image releases it.
-// Offered the same way (from its fill function); bound when CoreData is passed in.
-using ClearTextureRefRoutine = void (*)(gpu::Texture* texture);
-void offerClearObjectsOfTextureRef(ClearTextureRefRoutine routine);
+// The sprite module draws pasted images and re-reads its sprites' image data whenever an
+// image is made or loaded: the PasteImage and RefreshImages entries of its link slot. The
+// image module binds them in SetSpriteLink and drops them in its Constructor, so a device
+// refresh binds them again. The 3D object module drops its references to a texture
+// before an image releases it: ClearObjectsOfTextureRef of its slot, bound when CoreData
+// is passed in.
+using PasteImageRoutine = decltype(SpriteLink::PasteImage);
+using RefreshImagesRoutine = decltype(SpriteLink::RefreshImages);
+using ClearTextureRefRoutine = decltype(ObjectLink::ClearObjectsOfTextureRef);
 
 // ---- Services --------------------------------------------------------------------
 // None of these raises a runtime error. Image numbers are not range-checked, so the
@@ -116,19 +121,15 @@ struct ImageRecord {
 struct ImageState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  gpu::Device* device = nullptr;           // borrowed from the display module
   gpu::Ref<gpu::Graphics> graphics;        // for the texture-format checks
   std::map<int, std::unique_ptr<ImageRecord>> images;
   gpu::Format imageFormat = gpu::Format::A8R8G8B8;
   std::uint32_t colorKey = 0xFF000000u;
   int memoryMode = 0;
 
-  PasteImageRoutine pasteImage = nullptr;        // bound by SetSpriteLink
-  RefreshImagesRoutine refreshImages = nullptr;  // bound by SetSpriteLink
+  PasteImageRoutine pasteImage = nullptr;            // bound by SetSpriteLink
+  RefreshImagesRoutine refreshImages = nullptr;      // bound by SetSpriteLink
   ClearTextureRefRoutine clearTextureRef = nullptr;  // bound by PassCoreData
-  PasteImageRoutine offeredPaste = nullptr;
-  RefreshImagesRoutine offeredRefresh = nullptr;
-  ClearTextureRefRoutine offeredClearTextureRef = nullptr;
 
   std::vector<std::uint8_t> pixelBlock;  // the block imageToPixelBlock handed out last
 };

@@ -43,10 +43,10 @@ namespace {
 
 bool makeWith(int image, int width, int height, std::uint32_t usage, gpu::Format format,
               gpu::Pool pool) {
-  ImageState& s = imageState();
   gpu::Texture* texture = nullptr;
-  if (!s.device || width <= 0 || height <= 0 ||
-      gpu::failed(s.device->createTexture(std::uint32_t(width), std::uint32_t(height), 1, usage,
+  gpu::Device* device = displayDevice();
+  if (!device || width <= 0 || height <= 0 ||
+      gpu::failed(device->createTexture(std::uint32_t(width), std::uint32_t(height), 1, usage,
                                           format, pool, &texture))) {
     removeImage(image);
     ShowErrorMessage("Failed to create new image");

@@ -119,7 +119,7 @@ void SetImageTranslucency(int image, int alpha) {
 }
 
 void SetImageFilter(int on) {
-  gpu::Device* device = image::imageState().device;
+  gpu::Device* device = displayDevice();
   if (!device) return;
   const std::uint32_t filter = on ? std::uint32_t(gpu::TextureFilter::Linear)
                                   : std::uint32_t(gpu::TextureFilter::None);
@@ -129,7 +129,7 @@ void SetImageFilter(int on) {
 }
 
 void SetImageFilterMode(int mode) {
-  gpu::Device* device = image::imageState().device;
+  gpu::Device* device = displayDevice();
   if (!device || mode < 0 || mode > 2) return;
   for (auto state : {gpu::SamplerState::MagFilter, gpu::SamplerState::MinFilter,
                      gpu::SamplerState::MipFilter})
@@ -137,7 +137,7 @@ void SetImageFilterMode(int mode) {
 }
 
 void SetImageMipmapBias(float bias) {
-  gpu::Device* device = image::imageState().device;
+  gpu::Device* device = displayDevice();
   if (!device) return;
   std::uint32_t bits;
   std::memcpy(&bits, &bias, 4);

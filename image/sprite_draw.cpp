@@ -69,11 +69,6 @@ void placeVertices(SpriteRecord& s, float x, float y) {
   }
 }
 
-gpu::Device* device() {
-  auto get = GetLinkTable().display.GetDevice;
-  return get ? get() : nullptr;
-}
-
 void setBatchStates(gpu::Device& d) {
   using R = gpu::RenderState;
   using T = gpu::TextureStageState;
@@ -167,7 +162,7 @@ void setVertexColors(SpriteRecord& s) {
 
 void drawRecords(const SpriteRecord* const* records, std::size_t count) {
   if (count == 0) return;
-  gpu::Device* d = device();
+  gpu::Device* d = displayDevice();
   if (!d) return;
   setBatchStates(*d);
   bool blending = true;
@@ -211,7 +206,7 @@ void pasteImage(int img, int x, int y, float uScale, float vScale, int transpare
 void pasteTexture(gpu::Texture* texture, float uScale, float vScale, int left, int top, int right,
                   int bottom) {
   if (!texture) return;
-  gpu::Device* d = device();
+  gpu::Device* d = displayDevice();
   if (!d) return;
   bool upsideDown = vScale < 0.0f;
   if (upsideDown) vScale = 1.0f;

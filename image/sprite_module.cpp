@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link_table.h"
 #include "image/image_module.h"
 #include "platform/gpu/device.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr std::uint32_t kStartBackdropColor = 0xFF000080u;
 constexpr std::size_t kDrawListStart = 100;
 
-gpu::Device* queryDevice() {
-  auto get = GetLinkTable().display.GetDevice;
-  return get ? get() : nullptr;
-}
-
 void releaseSurfaces() {
   SpriteState& st = spriteState();
   st.backBuffer.reset();
@@ -30,7 +26,6 @@ void releaseSurfaces() {
 
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   SpriteState& st = spriteState();
-  st.device = queryDevice();
   for (int i = 0; i < 360; ++i) {
     const double a = i * 3.1415927410125732 / 180.0;
     st.cosTable[i] = float(std::cos(a));
@@ -48,7 +43,6 @@ void releaseAll() {
   st.drawList.clear();
   st.drawOrder.clear();
   releaseSurfaces();
-  st.device = nullptr;
 }
 
 // Tear-down also returns the settings to their start values, so that an engine started
@@ -78,28 +72,20 @@ void refreshD3D(int mode) {
   }
 }
 
-// The device may have been replaced since the surfaces were taken (a new engine in the
-// same process): surfaces of another device are dropped.
-gpu::Device* currentDevice() {
-  SpriteState& st = spriteState();
-  gpu::Device* d = queryDevice();
-  if (d != st.device) {
-    releaseSurfaces();
-    st.device = d;
-  }
-  return d;
-}
-
 // Frame update, before the sprites are drawn into the finished frame: saves the screen
-// under them in restore mode.
+// under them in restore mode. The back buffer is asked for every frame: the device may have
+// been replaced since the last one (a new engine in the same process), and a saved screen
+// of another back buffer is dropped with it.
 void captureBackdrop() {
   SpriteState& st = spriteState();
-  gpu::Device* d = currentDevice();
+  gpu::Device* d = displayDevice();
   if (!d) return;
-  if (!st.backBuffer) {
-    gpu::Surface* b = nullptr;
-    if (gpu::failed(d->getBackBuffer(0, 0, &b))) return;
-    st.backBuffer = gpu::Ref<gpu::Surface>::adopt(b);
+  gpu::Surface* b = nullptr;
+  if (gpu::failed(d->getBackBuffer(0, 0, &b))) return;
+  gpu::Ref<gpu::Surface> backBuffer = gpu::Ref<gpu::Surface>::adopt(b);
+  if (backBuffer.get() != st.backBuffer.get()) {
+    releaseSurfaces();
+    st.backBuffer = std::move(backBuffer);
   }
   if (st.backdropMode != kBackdropRestore) return;
   // Only restore mode needs the copy: the other modes never pay for a screen of memory.
@@ -120,7 +106,7 @@ void captureBackdrop() {
 // After the next scene has begun: puts the saved screen back, or clears it.
 void restoreBackdrop() {
   SpriteState& st = spriteState();
-  gpu::Device* d = currentDevice();
+  gpu::Device* d = displayDevice();
   if (!d) return;
   if (st.backdropMode == kBackdropRestore) {
     if (st.savedBackdrop && st.backBuffer)
@@ -200,7 +186,8 @@ void fillSpriteLink(SpriteLink& link) {
   link.Update = sprite::captureBackdrop;
   link.Draw = sprite::drawAll;
   link.AfterBegin = sprite::restoreBackdrop;
-  image::offerSpriteRoutines(sprite::pasteImage, sprite::refreshImages);
+  link.PasteImage = sprite::pasteImage;
+  link.RefreshImages = sprite::refreshImages;
 }
 
 }  // namespace vexlor

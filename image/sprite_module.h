@@ -1,3 +1,14 @@
+// ---- Sprite module --------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D. Module
+//             table row "sprite": set-up 6 (PassCoreData before SetErrorHandler),
+//             tear-down 18 (with the display), refresh 3.
+// CoreData    reads  camera0BackdropColor
+//             writes camera0BackdropColor (its start value, with CoreData)
+// Calls       display.GetDevice (through displayDevice()); the image module's services
+// Offers      SpriteLink: Update, Draw, AfterBegin (the frame cycle's); PasteImage and
+//             RefreshImages (lent to the image module)
+// -------------------------------------------------------------------------------------
+//
 // The sprite module (its commands are in include/vexlor/sprite.h): its entries for the
 // core, the drawing services it lends the image module, and the state its files share.
 #pragma once
@@ -6,7 +17,7 @@
 #include <map>
 #include <vector>
 
-#include "core/core_data.h"
+#include "core/link_table.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
@@ -15,11 +26,6 @@ namespace vexlor {
 namespace platform::gpu {
 class Device;
 }  // namespace platform::gpu
-
-// Fills the lifecycle entries and the three frame entries (capture, draw, restore or
-// clear) into the module's link-table slot, and offers the image module the paste and
-// refresh routines.
-void fillSpriteLink(SpriteLink& link);
 
 namespace sprite {
 
@@ -81,7 +87,6 @@ enum BackdropMode : int { kBackdropNone = 0, kBackdropRestore = 1, kBackdropClea
 struct SpriteState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  gpu::Device* device = nullptr;  // borrowed from the display module
   std::map<int, SpriteRecord> sprites;
   // Rebuilt every frame from the store; its storage is kept between frames.
   struct DrawEntry {

@@ -1,12 +1,15 @@
+// ---- Input module ---------------------------------------------------------------------
+// Lifecycle   Constructor, Destructor, SetErrorHandler, PassCoreData, RefreshD3D (nothing to
+//             do). Module table row "input": set-up 7, tear-down 15, refresh 5.
+// CoreData    reads  mainWindow, entryBuffer, windowWidth, windowHeight, SetMouseCursor,
+//                    AllocString
+//             writes mouseX, mouseY, mousePointerShown, entryBuffer (emptied when read)
+// Calls       nothing of other modules
+// Offers      UpdateLink: Update (the frame cycle's input read)
+// -------------------------------------------------------------------------------------
+//
 // The input module (its commands are in include/vexlor/input.h): what the core needs of
-// it.
+// it. Its filler, fillInputLink, is named in core/link_table.h.
 #pragma once
 
-#include "core/core_data.h"
-
-namespace vexlor {
-
-// Fills the module's lifecycle entries and its per-frame entry into its link-table slot.
-void fillInputLink(UpdateLink& link);
-
-}  // namespace vexlor
+#include "core/link_table.h"

@@ -155,7 +155,7 @@ void buildGlyphs() {
   const font::Font& f = *s.font;
   const int cy = f.measure("g", 1).height;
   int side = cy > 40 ? 1024 : cy >= 16 ? 512 : 256;
-  const int maxSide = maxTextureSide(s.device);
+  const int maxSide = maxTextureSide(displayDevice());
   s.scale = 1.0f;
   if (side > maxSide) {
     s.scale = float(maxSide) / float(side);
@@ -186,8 +186,9 @@ void buildGlyphs() {
     g.tv2 = float(c.y + c.height + 1) / fside;
   }
 
-  if (!s.device) return;
-  if (gpu::failed(s.device->createTexture(std::uint32_t(side), std::uint32_t(side), 1, 0,
+  gpu::Device* device = displayDevice();
+  if (!device) return;
+  if (gpu::failed(device->createTexture(std::uint32_t(side), std::uint32_t(side), 1, 0,
                                           s.textureFormat, gpu::Pool::Managed, &s.texture))) {
     s.texture = nullptr;
     ShowErrorMessage("Unable to create font texture in text library");

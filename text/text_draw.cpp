@@ -103,7 +103,7 @@ void drawString(int x, int y, const char* text) {
     drawDirect(x, y, text);
     return;
   }
-  gpu::Device* d = s.device;
+  gpu::Device* d = displayDevice();
   if (!d || !s.texture || !s.vertexBuffer || !s.savedState || !s.textState) return;
 
   s.savedState->capture();
@@ -163,7 +163,7 @@ void drawString(int x, int y, const char* text) {
 
 void drawString3D(const char* text) {
   TextState& s = state();
-  gpu::Device* d = s.device;
+  gpu::Device* d = displayDevice();
   if (!text || !d || !s.texture || !s.savedState || !s.textState) return;
 
   gpu::Matrix oldWorld;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/link_table.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/state_block.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr char kDefaultFont[] = "fixedsys";
 constexpr unsigned kDefaultSize = 12;
-
-gpu::Device* queryDevice() {
-  auto get = GetLinkTable().display.GetDevice;
-  return get ? get() : nullptr;
-}
 
 template <class T>
 void releaseRef(T*& p) {
@@ -68,8 +64,8 @@ gpu::Format probeTextureFormat() {
   gpu::Format adapter = gpu::Format::Unknown;
   if (s.core && s.core->currentSurface)
     adapter = s.core->currentSurface->format();
-  else if (s.device)
-    adapter = s.device->presentParameters().backBufferFormat;
+  else if (gpu::Device* device = displayDevice())
+    adapter = device->presentParameters().backBufferFormat;
   static constexpr gpu::Format kOrder[] = {
       gpu::Format::A4R4G4B4, gpu::Format::A8R3G3B2,    gpu::Format::A1R5G5B5,
       gpu::Format::X1R5G5B5, gpu::Format::A8R8G8B8,    gpu::Format::A2B10G10R10,
@@ -123,8 +119,7 @@ gpu::StateBlock* recordBlock(gpu::Device* d) {
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   TextState& s = state();
   releaseResources();
-  s.device = queryDevice();
-  if (s.device && !s.graphics) s.device->getGraphics(&s.graphics);
+  if (gpu::Device* device = displayDevice()) device->getGraphics(&s.graphics);
   setDefaults();
   s.scale = 1.0f;
   s.positional = gpu::Matrix{};
@@ -137,12 +132,8 @@ void setErrorHandler(int* cell) { state().errorCell = cell; }
 void passCoreData(CoreData* data) {
   TextState& s = state();
   s.core = data;
-  gpu::Device* device = queryDevice();
-  if (device != s.device) {
-    releaseDeviceResources();
-    s.device = device;
-  }
-  if (s.device && !s.graphics) s.device->getGraphics(&s.graphics);
+  // rebuild() below makes the device resources again, on whatever device is there now.
+  if (gpu::Device* device = displayDevice(); device && !s.graphics) device->getGraphics(&s.graphics);
   s.textureFormat = probeTextureFormat();
   rebuild();
 }
@@ -174,7 +165,6 @@ void releaseResources() {
   s.font.reset();
   s.fontRequest = platform::font::FontRequest{};
   releaseRef(s.graphics);
-  s.device = nullptr;
   s.side = 0;
 }
 
@@ -182,7 +172,7 @@ void rebuild() {
   TextState& s = state();
   releaseDeviceResources();
   buildGlyphs();
-  gpu::Device* d = s.device;
+  gpu::Device* d = displayDevice();
   if (!d) return;
   if (gpu::failed(d->createVertexBuffer(kBatchVertices * kVertexBytes,
                                         gpu::kUsageDynamic | gpu::kUsageWriteOnly, 0,

@@ -48,7 +48,6 @@ struct TextSettings {
 struct TextState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  platform::gpu::Device* device = nullptr;
   platform::gpu::Graphics* graphics = nullptr;
 
   TextSettings settings{};

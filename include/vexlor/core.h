@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/core_data.h"
+#include "vexlor/core_data.h"
 
 namespace vexlor {
 
@@ -15,6 +15,12 @@ enum WindowMode : int {
   kWindowFullScreen = 3,
   kWindowScreen = 4,    // popup covering the screen
 };
+
+// Chooses the window backend before StartEngine: "sdl" (a desktop window) or "headless"
+// (an in-memory window; typed input from standard input when run from a terminal).
+// Without a call the engine picks sdl when a display answers. Returns 1 for a known
+// name, 0 (nothing changed) otherwise; once windows exist the first choice stands.
+int SetWindowBackend(const char* name);
 
 // 0 on success, 1 on failure (the reason was shown in a message box).
 int StartEngine(int mode, int width, int height, int depth, InstanceHandle instance,

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/core_data.h"
+#include "vexlor/core_data.h"
 
 namespace vexlor {
 
@@ -77,6 +77,10 @@ void ListDisplayModes();   // the result list: "WxHxD" and width, height, depth
 void ListGraphicsCards();  // the result list: one adapter name per item
 int IsHardwareDevice();
 int FrameRate();  // frames per second, counted while called once per frame
+
+// Saves what the main window showed at its last present as a PNG file; false (with the
+// reason on standard error) when nothing was presented yet or the file cannot be written.
+bool SaveScreenshot(const char* file);
 
 // ---- Gamma and render states ------------------------------------------------------
 

@@ -119,7 +119,7 @@ TEST_F(StartupTest, ModulesSetUpInOrderAndNullEntriesAreSkipped) {
   t.sprite.life = FakeModule<2>::link();
   // The system module offers only a constructor; the vector module only a destructor.
   t.system.Constructor = FakeModule<3>::constructor;
-  t.vector.Destructor = FakeModule<4>::destructor;
+  t.vector.life.Destructor = FakeModule<4>::destructor;
 
   ASSERT_EQ(start(), 0);
   const std::vector<std::string> setUp = {
@@ -169,6 +169,13 @@ TEST_F(StartupTest, MouseCursorSelection) {
   EXPECT_EQ(st.currentCursor, os::systemCursor(os::SystemCursor::Wait));
   SetMouseCursor(0);
   EXPECT_EQ(os::currentCursor(), os::systemCursor(os::SystemCursor::Arrow));
+}
+
+TEST_F(StartupTest, WindowBackendIsChosenByName) {
+  EXPECT_EQ(SetWindowBackend("teletype"), 0);
+  EXPECT_EQ(SetWindowBackend(nullptr), 0);
+  EXPECT_EQ(SetWindowBackend("headless"), 1);
+  EXPECT_EQ(os::backend(), os::Backend::Headless);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // hosting and embedding, gamma, and the locked back buffer.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/imagefile/image_file.h"
 #include "tests/display/display_fixture.h"
 
 namespace vexlor::testing {
@@ -241,6 +243,35 @@ TEST_F(DisplayPresentTest, LockedBackbufferGivesPointerAndPitch) {
   EXPECT_EQ(BackbufferWidth(), 800);
   EXPECT_EQ(reinterpret_cast<std::uint8_t*>(BackbufferPointer()), core().backBuffer->data());
   UnlockBackbuffer();
+}
+
+TEST_F(DisplayPresentTest, ScreenshotIsTheLastPresentedFrame) {
+  const std::string path = std::string(VEXLOR_BINARY_DIR) + "/screenshot_test.png";
+  std::remove(path.c_str());
+  EXPECT_FALSE(SaveScreenshot(path.c_str()));  // no engine, no frame
+  ASSERT_EQ(start(), 0);
+  fill(0, 0, 640, 480, 0xFF102030u);
+  fill(10, 20, 11, 21, 0xFFFF8000u);
+  RefreshScreen();
+  RefreshScreen();  // the first present shows the frame drawn before it
+  ASSERT_TRUE(SaveScreenshot(path.c_str()));
+  namespace imagefile = platform::imagefile;
+  imagefile::Image image;
+  std::string error;
+  imagefile::LoadOptions options;
+  options.format = imagefile::PixelFormat::X8R8G8B8;
+  ASSERT_TRUE(imagefile::loadFile(path, options, image, error)) << error;
+  ASSERT_EQ(image.width, 640u);
+  ASSERT_EQ(image.height, 480u);
+  const auto texel = [&](int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, image.levels[0].bytes.data() + y * image.levels[0].pitch + x * 4, 4);
+    return v & 0xFFFFFFu;
+  };
+  EXPECT_EQ(texel(10, 20), 0xFF8000u);
+  EXPECT_EQ(texel(11, 20), 0x102030u);
+  EXPECT_FALSE(SaveScreenshot(""));
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class ImageTest : public EngineTest {
     // A statically linked image module outlives CloseEngine; each test starts empty.
     if (auto destroy = GetLinkTable().sprite.life.Destructor) destroy();
     if (auto destroy = GetLinkTable().image.life.Destructor) destroy();
-    image::offerClearObjectsOfTextureRef(nullptr);
+    GetLinkTable().object.ClearObjectsOfTextureRef = nullptr;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     EngineTest::TearDown();

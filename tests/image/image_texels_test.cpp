@@ -133,7 +133,7 @@ TEST_F(ImageTexelsTest, ServicesReadAndMakeImages) {
 }
 
 TEST_F(ImageTexelsTest, DeleteTellsObjectsAndChecksNumbers) {
-  image::offerClearObjectsOfTextureRef(recordClearedTexture);
+  GetLinkTable().object.ClearObjectsOfTextureRef = recordClearedTexture;
   GetLinkTable().image.life.PassCoreData(GetCoreData());
   image::makeImage(1, 4, 4);
   gpu::Texture* texture = image::imageTexture(1);

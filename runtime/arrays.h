@@ -1,3 +1,14 @@
+// ---- Language runtime -----------------------------------------------------------------
+// Arrays, data lists, value helpers, maths, random numbers, time and string commands
+// (include/vexlor/arrays.h, maths.h, strings.h). No module-table row: the runtime holds
+// no device resources and needs no set-up.
+// CoreData    reads  ResolveMediaPath, UnlockMediaFile, RelockMediaFile (array files)
+//             writes nothing
+// Calls       the core's AllocString (returned strings) and PumpAndRefresh (Wait); no link
+//             entries
+// Offers      commands only
+// -------------------------------------------------------------------------------------
+//
 // The array block as the array commands lay it out. The program holds the address of
 // the element-pointer table; this header lies just before it:
 //

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "scene3d/maths3d.h"
+#include "scene3d/maths/maths3d.h"
 
 namespace vexlor::vectorstore {
 

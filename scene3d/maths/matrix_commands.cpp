@@ -1,9 +1,9 @@
 // The matrix commands and ProjectVector3.
 #include <cstring>
 
-#include "scene3d/maths3d.h"
-#include "scene3d/vector_module.h"
-#include "scene3d/vector_store.h"
+#include "scene3d/maths/maths3d.h"
+#include "scene3d/maths/vector_module.h"
+#include "scene3d/maths/vector_store.h"
 #include "vexlor/vectors.h"
 
 namespace vexlor {

@@ -1,4 +1,4 @@
-#include "core/arrays.h"
+#include "runtime/arrays.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

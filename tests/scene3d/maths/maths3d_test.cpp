@@ -1,5 +1,5 @@
 // The shared 3D maths library against hand-computed results.
-#include "scene3d/maths3d.h"
+#include "scene3d/maths/maths3d.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // component count; the commands are thin named instances.
 #include <cmath>
 
-#include "scene3d/maths3d.h"
-#include "scene3d/vector_store.h"
+#include "scene3d/maths/maths3d.h"
+#include "scene3d/maths/vector_store.h"
 #include "vexlor/vectors.h"
 
 namespace vexlor {

@@ -1,4 +1,4 @@
-#include "scene3d/maths3d.h"
+#include "scene3d/maths/maths3d.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Dynamic arrays, lists built on them, and array files.
-#include "core/arrays.h"
+#include "runtime/arrays.h"
 
 #include <algorithm>
 #include <climits>

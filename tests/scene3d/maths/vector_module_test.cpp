@@ -12,8 +12,8 @@
 
 #include "core/core_data.h"
 #include "platform/os/window.h"
-#include "scene3d/maths3d.h"
-#include "scene3d/vector_module.h"
+#include "scene3d/maths/maths3d.h"
+#include "scene3d/maths/vector_module.h"
 #include "vexlor/vectors.h"
 
 namespace vexlor {
@@ -27,7 +27,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 class VectorModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fillVectorLink(link);
+    fillVectorLink(slot);
     SetErrorHandler(&errorCell);
     os::headless::clearMessageBoxLog();
     link.Constructor(0, 0, 0, 0);
@@ -37,7 +37,7 @@ class VectorModuleTest : public ::testing::Test {
 
   void TearDown() override {
     link.Destructor();
-    registerCameraDataEntry(nullptr);
+    GetLinkTable().camera.GetCameraData = nullptr;
     SetErrorHandler(nullptr);
   }
 
@@ -66,7 +66,8 @@ class VectorModuleTest : public ::testing::Test {
     return m;
   }
 
-  ModuleLink link{};
+  VectorLink slot{};
+  ModuleLink& link = slot.life;
   int errorCell = 0;
 };
 
@@ -486,7 +487,7 @@ TEST_F(VectorModuleTest, ViewAndProjectionComeFromCameraZero) {
   EXPECT_TRUE(sameBits(getMatrix(1), m3::Mat4{}));
   EXPECT_EQ(errorCell, 0);
 
-  registerCameraDataEntry(fakeCamera);
+  GetLinkTable().camera.GetCameraData = fakeCamera;
   link.PassCoreData(GetCoreData());  // bound with CoreData
   GetProjectionMatrix(1);
   EXPECT_EQ(getMatrix(1).m[0][0], 0);

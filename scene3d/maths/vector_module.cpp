@@ -1,4 +1,4 @@
-#include "scene3d/vector_module.h"
+#include "scene3d/maths/vector_module.h"
 
 #include "platform/gpu/device.h"
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "scene3d/vector_store.h"
+#include "scene3d/maths/vector_store.h"
 #include "vexlor/vectors.h"
 
 namespace vexlor {
@@ -25,9 +25,8 @@ struct Item {
 struct VectorState {
   CoreData* core = nullptr;
   int* errorCell = nullptr;
-  platform::gpu::Device* device = nullptr;
-  CameraDataEntry registeredCameraData = nullptr;  // offered by the camera module
-  CameraDataEntry cameraData = nullptr;            // bound with CoreData
+  // The camera module's GetCameraData entry, bound with CoreData.
+  decltype(CameraLink::GetCameraData) cameraData = nullptr;
   // Missing operands raise their code only once the module has CoreData.
   bool raiseOnMissing = false;
   // Any int is a valid number; one number names at most one item of any kind.
@@ -80,25 +79,13 @@ int makeItem(int number, int kind, int failCode, const char* failMessage) {
 }
 
 // Binds the other modules' entries, as when CoreData arrives.
-void bindEntries() {
-  auto& s = state();
-  s.cameraData = s.registeredCameraData;
-  if (auto getDevice = GetLinkTable().display.GetDevice) s.device = getDevice();
-}
+void bindEntries() { state().cameraData = GetLinkTable().camera.GetCameraData; }
 
-void vectorConstructor(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
-  if (auto getDevice = GetLinkTable().display.GetDevice) state().device = getDevice();
-}
+void vectorConstructor(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {}
 
 // The stores are the module's resources: a program that closes the engine and starts
 // it again begins with none, and with the module as it was before its first set-up.
-// The camera module's registration is kept; it is bound again with CoreData.
-void vectorDestructor() {
-  VectorState& s = state();
-  const CameraDataEntry registered = s.registeredCameraData;
-  s = VectorState{};
-  s.registeredCameraData = registered;
-}
+void vectorDestructor() { state() = VectorState{}; }
 
 void vectorSetErrorHandler(int* cell) { state().errorCell = cell; }
 
@@ -129,21 +116,23 @@ float* getVectorEntry(float* out, int number, const char* message) {
 
 }  // namespace
 
-void fillVectorLink(ModuleLink& link) {
-  link.Constructor = vectorConstructor;
-  link.Destructor = vectorDestructor;
-  link.SetErrorHandler = vectorSetErrorHandler;
-  link.PassCoreData = vectorPassCoreData;
-  link.RefreshD3D = vectorRefreshD3D;
+void fillVectorLink(VectorLink& link) {
+  link.life.Constructor = vectorConstructor;
+  link.life.Destructor = vectorDestructor;
+  link.life.SetErrorHandler = vectorSetErrorHandler;
+  link.life.PassCoreData = vectorPassCoreData;
+  link.life.RefreshD3D = vectorRefreshD3D;
+  link.GetVector2 = GetVector2;
+  link.GetVector3 = GetVector3;
+  link.GetVector4 = GetVector4;
+  link.GetMatrix = GetMatrix;
 }
-
-void registerCameraDataEntry(CameraDataEntry entry) { state().registeredCameraData = entry; }
 
 // The device's current viewport; before a display exists, the whole display with depth
 // 0 to 1 (the device's default).
 maths3d::Viewport currentViewport() {
   maths3d::Viewport viewport;
-  if (platform::gpu::Device* device = state().device) {
+  if (platform::gpu::Device* device = displayDevice()) {
     platform::gpu::Viewport v;
     if (platform::gpu::succeeded(device->getViewport(v))) {
       viewport.x = v.x;
