@@ -122,11 +122,19 @@ class MidiDecoder : public Decoder {
 
   int read(std::int16_t* out, int frames) override {
     if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
+    // The player itself lingers for seconds after the last event; the piece ends once
+    // every event is out and the last notes have died away (or after a short tail).
+    const int total = fluid_player_get_total_ticks(player_);
+    if (total > 0 && fluid_player_get_current_tick(player_) >= total) {
+      if (fluid_synth_get_active_voice_count(synth_) == 0 || tail_ >= kMaxTailSeconds * rate_) return 0;
+      tail_ += frames;
+    }
     if (fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2) != FLUID_OK) return 0;
     return frames;
   }
 
   bool rewind() override {
+    tail_ = 0;
     delete_fluid_player(player_);
     player_ = nullptr;
     fluid_synth_system_reset(synth_);
@@ -141,8 +149,10 @@ class MidiDecoder : public Decoder {
     return fluid_player_play(player_) == FLUID_OK;
   }
 
+  static constexpr int kMaxTailSeconds = 2;
   std::string bytes_;
   int rate_;
+  int tail_ = 0;  // frames rendered after the last event
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;
