@@ -1,5 +1,7 @@
 #include "core/link_table.h"
 
+#include "audio/music_module.h"
+#include "audio/sound_module.h"
 #include "display/display_module.h"
 #include "gfx2d/bitmap_module.h"
 #include "gfx2d/gfx2d_module.h"
@@ -22,6 +24,8 @@ void fillLinkTable(LinkTable& table) {
   fillInputLink(table.input);
   fillVectorLink(table.vector);
   fillTextLink(table.text);
+  fillSoundLink(table.sound);
+  fillMusicLink(table.music);
 }
 
 }  // namespace vexlor

@@ -42,7 +42,7 @@ enum class DeviceKind { None, Output, Silent, Loopback };
 inline constexpr int kDefaultRate = 44100;
 
 // Opens the device on first use (as VEXLOR_AUDIO says) and counts one more user. Returns
-// the kind in use; None means there is nothing to play on.
+// the kind in use; None means there is nothing to play on (and no user was counted).
 DeviceKind acquireDevice();
 // Opens this kind on first use instead (tests). A device already open is kept whatever
 // kind it is.

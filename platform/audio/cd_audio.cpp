@@ -260,7 +260,10 @@ int sendCdCommand(const char* command, char* replyText, int replySize) {
     closeDevice();
     return kOk;
   }
+  // Asking about the disc or playing it opens the device; stopping one that is not open
+  // has nothing to do.
   if (!s.open) {
+    if (verb != "set" && verb != "status" && verb != "play") return kNotReady;
     if (const int e = openDevice(); e != kOk) return e;
   }
   if (verb == "set") {

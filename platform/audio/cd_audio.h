@@ -18,7 +18,8 @@
 //   stop cdaudio, pause cdaudio, resume cdaudio
 // Positions: tmsf "t" or "t:m:s:f" (a track, then minutes, seconds and 1/75 s frames into
 // it); msf "m:s:f" from the start of the disc; milliseconds a number. The default time
-// format is msf. A command other than open on a device that is not open opens it first.
+// format is msf. Set, status and play on a device that is not open open it first; stop,
+// pause, resume and close on it fail.
 #pragma once
 
 namespace vexlor::platform::audio {

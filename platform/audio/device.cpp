@@ -220,7 +220,7 @@ DeviceKind acquireDevice(DeviceKind kind, int rate) {
     return deviceKind();
   }
   gDevice = detail::open(kind, rate > 0 ? rate : kDefaultRate, false);
-  ++gUsers;
+  if (gDevice) ++gUsers;
   return deviceKind();
 }
 
@@ -232,7 +232,7 @@ DeviceKind acquireDevice() {
   bool insist = false;
   const DeviceKind kind = detail::kindFromSetting(insist);
   gDevice = detail::open(kind, kDefaultRate, insist);
-  ++gUsers;
+  if (gDevice) ++gUsers;
   return deviceKind();
 }
 

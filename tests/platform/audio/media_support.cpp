@@ -114,6 +114,29 @@ const char* encodingName(Encoding e) {
 
 bool writeSoundFile(const std::string& path, Encoding encoding, int channels, int rate,
                     const std::vector<std::int16_t>& samples) {
+  if (encoding == Encoding::WavMp3) {
+    // libsndfile reads MP3 in a wave file but does not write one: an MP3 stream wrapped
+    // in a wave file by hand, with the MPEG layer 3 format header.
+    Bytes mp3;
+    const std::string stream = path + ".mp3";
+    const bool encoded = writeSoundFile(stream, Encoding::Mp3, channels, rate, samples) && readBytes(stream, mp3);
+    std::remove(stream.c_str());
+    if (!encoded) return false;
+    Bytes fmt;
+    put16(fmt, 0x55);
+    put16(fmt, std::uint16_t(channels));
+    put32(fmt, std::uint32_t(rate));
+    put32(fmt, 16000);  // bytes a second at 128 kbit/s
+    put16(fmt, 1);
+    put16(fmt, 0);
+    put16(fmt, 12);
+    put16(fmt, 1);       // MPEG
+    put32(fmt, 2);       // no padding
+    put16(fmt, std::uint16_t(144 * 128000 / rate));
+    put16(fmt, 1);       // frames a block
+    put16(fmt, 1393);    // codec delay
+    return writeBytes(path, Riff().chunk("fmt ", fmt).chunk("data", mp3).bytes());
+  }
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -122,7 +145,7 @@ bool writeSoundFile(const std::string& path, Encoding encoding, int channels, in
     case Encoding::WavAlaw: info.format = SF_FORMAT_WAV | SF_FORMAT_ALAW; break;
     case Encoding::WavImaAdpcm: info.format = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM; break;
     case Encoding::WavMsAdpcm: info.format = SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM; break;
-    case Encoding::WavMp3: info.format = SF_FORMAT_WAV | SF_FORMAT_MPEG_LAYER_III; break;
+    case Encoding::WavMp3: return false;  // above
     case Encoding::Flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
     case Encoding::OggVorbis: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
     case Encoding::OggOpus: info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS; break;

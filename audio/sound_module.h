@@ -1,0 +1,46 @@
+// The sound module: numbered wave sounds played through the audio layer, 3D sounds around
+// one listener, recording, and the exchange of sound data with memory blocks. The commands
+// programs call are in include/vexlor/sound.h.
+//
+// Lifecycle entries (the core calls them, in its set-up and tear-down order):
+//   Constructor      opens the audio device (platform/audio) and sets the listener up;
+//                    without a device every command returns at once and queries give 0
+//   Destructor       frees every sound, ends a recording, closes the device
+//   SetErrorHandler  the error cell (errors go through RaiseRuntimeError)
+//   PassCoreData     CoreData
+//   RefreshD3D       nothing: sounds do not depend on the display device
+//   Update           once per frame: keeps looping sounds inside their loop window,
+//                    notices sounds that have ended, and sends the deferred 3D changes
+//                    every second frame
+// CoreData read: the media hooks ResolveMediaPath, UnlockMediaFile, RelockMediaFile.
+// CoreData written: nothing.
+// Link entries offered (SoundLink): GetSoundData and MakeSoundFromData, for the memory
+// block module. Link entries called: none.
+//
+// 64-bit: GetSoundData hands out a real pointer to the block it allocates (an address in
+// a 32-bit integer where the engine was first written).
+#pragma once
+
+#include "core/core_data.h"
+
+namespace vexlor {
+
+void fillSoundLink(SoundLink& link);
+
+// GetSoundData(sound, bits per second, samples per second, seconds, data, size, mode,
+// format). Mode 1: for an existing sound, allocates a block holding a copy of its PCM data
+// and fills every output (the format is the 18-byte header of the PCM the sound plays);
+// for a missing sound writes nothing. Any other mode frees the block in *data (one this
+// entry handed out) and sets *data to null.
+void GetSoundData(int sound, int* bitsPerSecond, int* samplesPerSecond, int* seconds,
+                  unsigned char** data, int* size, int mode, WaveFormat* format);
+
+// Makes sound n (replacing any sound of that number) from size bytes of wave data in the
+// given format, as if loaded from a wave file holding them; compressed formats are decoded
+// to PCM. The formatTag, channels and samplesPerSecond arguments are not used: the format
+// says it all. A number outside 1 to 22000000 raises 3001; data that makes no sound raises
+// 3002 and leaves no sound under n.
+void MakeSoundFromData(int sound, int formatTag, int channels, int samplesPerSecond,
+                       const unsigned char* data, int size, WaveFormat format);
+
+}  // namespace vexlor
