@@ -151,12 +151,15 @@ std::unique_ptr<MusicStream> MusicStream::open(std::unique_ptr<detail::Decoder> 
 void MusicStream::run() {
   Impl& s = *impl_;
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.state == State::Running) return;
-  s.state = State::Running;
+  // At the end there is nothing to play: the end is reported again, so whoever runs it
+  // hears of it (and can rewind to loop).
   if (s.ended) {
+    s.state = State::Running;
     s.completed = true;
     return;
   }
+  if (s.state == State::Running) return;
+  s.state = State::Running;
   ALint st = AL_INITIAL;
   alGetSourcei(s.source, AL_SOURCE_STATE, &st);
   if (st == AL_PAUSED) alSourcePlay(s.source);

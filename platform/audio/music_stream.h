@@ -10,8 +10,8 @@
 // A stream is stopped, paused or running. Running a stream plays on from where it is; a
 // stream that has played to its end stays there (running, silent) until it is rewound,
 // and every time it reaches the end while running it posts one completion, which
-// takeCompleted hands out once. Running a stream that is already at its end posts a new
-// completion at once.
+// takeCompleted hands out once. Running a stream that is at its end (running or not)
+// posts a new completion at once.
 #pragma once
 
 #include <memory>

@@ -14,6 +14,7 @@
 #include "platform/audio/wave_file.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/core/engine_fixture.h"
+#include "vexlor/music.h"
 #include "vexlor/sound.h"
 
 namespace vexlor {
@@ -527,16 +528,18 @@ TEST_F(RecordingTest, NoMicrophoneNoRecordingAndNoError) {
   EXPECT_EQ(SoundExist(3), 0);
 }
 
-// With VEXLOR_AUDIO=none there is no device: commands return, queries answer 0.
-TEST(SoundWithoutDevice, CommandsReturnAndQueriesAnswerZero) {
+// With VEXLOR_AUDIO=none there is no device: sound commands return, queries answer 0.
+TEST(AudioWithoutDevice, SoundCommandsReturnQueriesAnswerZeroAndMusicHasNowhereToPlay) {
   ::setenv("VEXLOR_AUDIO", "none", 1);
   int cell = 0;
   FillCoreData();
   SetErrorHandler(&cell);
   platform::os::headless::clearMessageBoxLog();
   LinkTable& t = GetLinkTable();
-  t.sound.life.Constructor(0, 0, 0, 0);
-  t.sound.life.PassCoreData(GetCoreData());
+  for (ModuleLink* m : {&t.sound.life, &t.music.life}) {
+    m->Constructor(0, 0, 0, 0);
+    m->PassCoreData(GetCoreData());
+  }
   media::TempDir dir;
   ASSERT_TRUE(media::writeBytes(dir.file("a.wav"), media::pcmWave(1, 22050, 16, ramp(100))));
   LoadSound(dir.file("a.wav").c_str(), 1);
@@ -547,7 +550,16 @@ TEST(SoundWithoutDevice, CommandsReturnAndQueriesAnswerZero) {
   EXPECT_EQ(SoundVolume(1), 0);
   EXPECT_EQ(GetSoundPositionX(1), 0.0f);
   EXPECT_TRUE(platform::os::headless::messageBoxLog().empty());
+  // Music has nowhere to play a file; CD music is kept and plays silently.
+  LoadMusic(dir.file("a.wav").c_str(), 1);
+  EXPECT_EQ(cell, 3502);
+  cell = 0;
+  LoadCDMusic(1, 1);
+  PlayMusic(1);
+  EXPECT_EQ(cell, 0);
+  EXPECT_EQ(MusicExist(1), 1);
   t.sound.life.Destructor();
+  t.music.life.Destructor();
   SetErrorHandler(nullptr);
   ::unsetenv("VEXLOR_AUDIO");
 }
