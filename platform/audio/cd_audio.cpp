@@ -260,9 +260,13 @@ int sendCdCommand(const char* command, char* replyText, int replySize) {
     closeDevice();
     return kOk;
   }
-  // Asking about the disc or playing it opens the device; stopping one that is not open
-  // has nothing to do.
+  const bool modeQuery = verb == "status" && w.size() == 3 && w[2] == "mode";
   if (!s.open) {
+    // Asked every frame while music plays: answered without looking for a disc, which
+    // takes milliseconds when there is none.
+    if (modeQuery) return reply("not ready", replyText, replySize);
+    // Asking about the disc or playing it opens the device; stopping one that is not open
+    // has nothing to do.
     if (verb != "set" && verb != "status" && verb != "play") return kNotReady;
     if (const int e = openDevice(); e != kOk) return e;
   }
@@ -277,7 +281,7 @@ int sendCdCommand(const char* command, char* replyText, int replySize) {
   if (verb == "status") {
     if (w.size() == 5 && w[2] == "number" && w[3] == "of" && w[4] == "tracks")
       return reply(std::to_string(s.disc.tracks.size()), replyText, replySize);
-    if (w.size() == 3 && w[2] == "mode") {
+    if (modeQuery) {
       const char* mode = "stopped";
       if (s.stream && !s.stream->ended()) {
         if (s.stream->state() == MusicStream::State::Running) mode = "playing";

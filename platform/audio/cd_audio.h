@@ -18,8 +18,8 @@
 //   stop cdaudio, pause cdaudio, resume cdaudio
 // Positions: tmsf "t" or "t:m:s:f" (a track, then minutes, seconds and 1/75 s frames into
 // it); msf "m:s:f" from the start of the disc; milliseconds a number. The default time
-// format is msf. Set, status and play on a device that is not open open it first; stop,
-// pause, resume and close on it fail.
+// format is msf. Set, play and status (but for mode, which is "not ready") on a device
+// that is not open open it first; stop, pause, resume and close on it fail.
 #pragma once
 
 namespace vexlor::platform::audio {

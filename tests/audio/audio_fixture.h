@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/core_data.h"
 #include "platform/os/window.h"
@@ -20,6 +21,8 @@ class AudioTest : public LoopbackTest {
 
   void SetUp() override {
     LoopbackTest::SetUp();  // the modules share this device
+    // Recordings go to the test's own folder.
+    if (const char* tmp = std::getenv("TMPDIR")) savedTmp = tmp;
     ::setenv("TMPDIR", dir.path().c_str(), 1);
     FillCoreData();
     SetErrorHandler(&errorCell);
@@ -37,6 +40,10 @@ class AudioTest : public LoopbackTest {
     t.sound.life.Destructor();
     t.music.life.Destructor();
     SetErrorHandler(nullptr);
+    if (savedTmp.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", savedTmp.c_str(), 1);
     LoopbackTest::TearDown();
   }
 
@@ -67,6 +74,7 @@ class AudioTest : public LoopbackTest {
   }
 
   media::TempDir dir;
+  std::string savedTmp;
   int errorCell = 0;
 };
 

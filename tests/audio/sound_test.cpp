@@ -418,12 +418,22 @@ TEST_F(SoundTest, SoundDataGoesOutAndComesBackAsTheSameSound) {
   EXPECT_NEAR(mix[2 * 999] * 32768.0, 999, 1e-3);
   EXPECT_NEAR(mix[2 * 999 + 1] * 32768.0, -999, 1e-3);
 
-  // 4-bit data: no division by its sample size.
-  const Bytes nibbles(4000, 0x11);
-  LoadSound(waveFile("eight.wav", media::pcmWave(1, 8000, 8, nibbles)).c_str(), 3);
+  // Mono 8-bit at 8000 Hz.
+  const Bytes bytes(4000, 0x91);
+  LoadSound(waveFile("eight.wav", media::pcmWave(1, 8000, 8, bytes)).c_str(), 3);
   GetSoundData(3, &bits, &rate, &seconds, &data, &size, 1, &format);
   EXPECT_EQ(rate, 8000);
+  EXPECT_EQ(seconds, 0);
+  EXPECT_EQ(size, 4000);
   GetSoundData(3, nullptr, nullptr, nullptr, &data, nullptr, 0, nullptr);
+  // A header that claims no bytes a second: no division by it.
+  Bytes fmt = media::fmt16(1, 1, 8000, 8);
+  std::fill(fmt.begin() + 8, fmt.begin() + 12, 0);
+  LoadSound(waveFile("noavg.wav", media::Riff().chunk("fmt ", fmt).chunk("data", bytes).bytes()).c_str(), 4);
+  GetSoundData(4, &bits, &rate, &seconds, &data, &size, 1, &format);
+  EXPECT_EQ(seconds, 0);
+  EXPECT_EQ(bits, 0);
+  GetSoundData(4, nullptr, nullptr, nullptr, &data, nullptr, 0, nullptr);
 
   // A missing sound writes nothing.
   rate = -1;

@@ -130,7 +130,10 @@ TEST_F(CdAudioTest, NoDiscMeansNoAnswers) {
   EXPECT_NE(sendCdCommand("open cdaudio", reply, sizeof reply), 0);
   EXPECT_NE(sendCdCommand("status cdaudio number of tracks", reply, sizeof reply), 0);
   EXPECT_NE(sendCdCommand("play cdaudio from 1", reply, sizeof reply), 0);
+  EXPECT_NE(sendCdCommand("stop cdaudio", reply, sizeof reply), 0);
   EXPECT_STREQ(reply, "unchanged");
+  EXPECT_EQ(sendCdCommand("status cdaudio mode", reply, sizeof reply), 0);
+  EXPECT_STREQ(reply, "not ready");
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ TEST_F(RecorderTest, NoCaptureDeviceNoRecording) {
 }
 
 TEST_F(RecorderTest, PrivateTempFolderIsOursAlone) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedTmp = saved ? saved : "";
   ::setenv("TMPDIR", dir.path().c_str(), 1);
   const std::string folder = privateTempFolder("vxldata");
   ASSERT_EQ(folder, dir.file("vxldata"));
@@ -85,6 +87,10 @@ TEST_F(RecorderTest, PrivateTempFolderIsOursAlone) {
   EXPECT_EQ(privateTempFolder("afile"), "");
   ASSERT_EQ(::symlink(folder.c_str(), dir.file("alink").c_str()), 0);
   EXPECT_EQ(privateTempFolder("alink"), "");
+  if (savedTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
 }
 
 }  // namespace
