@@ -92,6 +92,20 @@ struct UpdateLink {
   void (*Update)();  // per-frame entry
 };
 
+struct WaveFormat {  // the 18-byte wave format header, as stored in files and blocks
+  std::uint16_t formatTag; std::uint16_t channels; std::uint32_t samplesPerSecond;
+  std::uint32_t averageBytesPerSecond; std::uint16_t blockAlign; std::uint16_t bitsPerSample;
+  std::uint16_t extraSize;
+};
+struct SoundLink {
+  ModuleLink life;
+  void (*Update)();
+  void (*GetSoundData)(int sound, int* bitsPerSecond, int* samplesPerSecond, int* seconds,
+                       unsigned char** data, int* size, int mode, WaveFormat* format);
+  void (*MakeSoundFromData)(int sound, int formatTag, int channels, int samplesPerSecond,
+                            const unsigned char* data, int size, WaveFormat format);
+};
+
 struct SpriteLink {
   ModuleLink life;
   void (*Update)();      // pre-render frame update
@@ -165,7 +179,7 @@ struct LinkTable {
   SpriteLink sprite;
   UpdateLink input;
   ModuleLink system;
-  UpdateLink sound;
+  SoundLink sound;
   UpdateLink music;
   ModuleLink file;
   ModuleLink ftp;

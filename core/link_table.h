@@ -16,6 +16,8 @@ void fillTextLink(TextLink& link);
 void fillImageLink(ImageLink& link);
 void fillSpriteLink(SpriteLink& link);
 void fillInputLink(UpdateLink& link);
+void fillSoundLink(SoundLink& link);
+void fillMusicLink(UpdateLink& link);
 void fillBitmapLink(ModuleLink& link);
 void fillVectorLink(VectorLink& link);
 

@@ -20,3 +20,5 @@
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
+#include "vexlor/sound.h"
+#include "vexlor/music.h"

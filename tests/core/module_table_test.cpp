@@ -136,7 +136,7 @@ TEST(ModuleTable, OneRowPerModuleInIdOrderWithAFillerForEveryModuleOfThisBuild) 
   ASSERT_EQ(moduleTable().size(), std::size_t(kModuleCount));
   for (std::size_t i = 0; i < moduleTable().size(); ++i) EXPECT_EQ(moduleTable()[i].id, int(i));
   for (ModuleId built : {kModuleDisplay, kModule2D, kModuleText, kModuleImage, kModuleSprite,
-                         kModuleInput, kModuleBitmap, kModuleVector})
+                         kModuleInput, kModuleSound, kModuleMusic, kModuleBitmap, kModuleVector})
     EXPECT_NE(moduleRow(built).fill, nullptr) << moduleRow(built).name;
 }
 
