@@ -2,6 +2,7 @@
 // and the mode list.
 #include <cstring>
 
+#include "platform/gpu/device_backends.h"
 #include "tests/display/display_fixture.h"
 
 namespace vexlor::testing {
@@ -182,12 +183,12 @@ TEST_F(DisplayTest, AdapterQueries) {
   EXPECT_EQ(AdapterCount(), 1);
   EXPECT_EQ(IsHardwareDevice(), 1);
   char* name = CurrentGraphicsCard(nullptr);
-  EXPECT_STREQ(name, gpu::kAdapterDescription);
+  EXPECT_STREQ(name, gpu::deviceBackend().description);
   name = CurrentGraphicsCard(name);  // the old string is freed
   FreeString(name);
   ListGraphicsCards();
   ASSERT_EQ(core().ResultList.count, 1);
-  EXPECT_STREQ(core().ResultList.items[0].text, gpu::kAdapterDescription);
+  EXPECT_STREQ(core().ResultList.items[0].text, gpu::deviceBackend().description);
   EXPECT_FALSE(core().ResultList.hasValues);
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/gpu/device_state.h"
+#include "platform/gpu/soft/device_state.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 struct StageSetup {
   TextureOp colorOp = TextureOp::Disable, alphaOp = TextureOp::Disable;
@@ -27,4 +27,4 @@ std::uint32_t combineStages(const StageSetup* stages, int count, std::uint32_t d
                             std::uint32_t specular, std::uint32_t tfactor,
                             const std::uint32_t* texels);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

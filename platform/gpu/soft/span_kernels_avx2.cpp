@@ -1,12 +1,12 @@
 // The row kernels built for AVX2 (eight pixels per step). This file alone is compiled
 // with -mavx2; it is only called after the processor has been asked.
-#include "platform/gpu/span_kernels.h"
+#include "platform/gpu/soft/span_kernels.h"
 
 #if defined(__AVX2__)
-#include "platform/gpu/span_kernels_impl.h"
+#include "platform/gpu/soft/span_kernels_impl.h"
 #endif
 
-namespace vexlor::platform::gpu::detail {
+namespace vexlor::platform::gpu::soft::detail {
 
 const SpanKernels* avx2Kernels() {
 #if defined(__AVX2__)
@@ -17,4 +17,4 @@ const SpanKernels* avx2Kernels() {
 #endif
 }
 
-}  // namespace vexlor::platform::gpu::detail
+}  // namespace vexlor::platform::gpu::soft::detail

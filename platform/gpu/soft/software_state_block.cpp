@@ -1,8 +1,8 @@
-#include "platform/gpu/state_block.h"
+#include "platform/gpu/soft/software_state_block.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
-void StateBlock::selectAll() {
+void SoftwareStateBlock::selectAll() {
   renderStates_.set();
   for (auto& s : samplerStates_) s.set();
   for (auto& s : stageStates_) s.set();
@@ -12,7 +12,7 @@ void StateBlock::selectAll() {
   transforms_.set();
 }
 
-void StateBlock::selectPixel() {
+void SoftwareStateBlock::selectPixel() {
   for (std::uint32_t i = 0; i < kRenderStateCount; ++i)
     if (isPixelRenderState(i)) renderStates_.set(i);
   for (auto& s : samplerStates_) s.set();
@@ -23,7 +23,7 @@ void StateBlock::selectPixel() {
   }
 }
 
-void StateBlock::selectVertex() {
+void SoftwareStateBlock::selectVertex() {
   for (std::uint32_t i = 0; i < kRenderStateCount; ++i)
     if (isVertexRenderState(i)) renderStates_.set(i);
   for (auto& s : stageStates_) {
@@ -33,7 +33,7 @@ void StateBlock::selectVertex() {
   declaration_ = true;
 }
 
-void StateBlock::copy(const DeviceState& from, DeviceState& to) const {
+void SoftwareStateBlock::copy(const DeviceState& from, DeviceState& to) const {
   for (std::uint32_t i = 0; i < kRenderStateCount; ++i)
     if (renderStates_[i]) to.renderStates[i] = from.renderStates[i];
   for (int s = 0; s < kMaxSamplers; ++s)
@@ -60,16 +60,31 @@ void StateBlock::copy(const DeviceState& from, DeviceState& to) const {
     if (transforms_[3 + i]) to.textureTransforms[i] = from.textureTransforms[i];
 }
 
-Result StateBlock::capture() {
+void SoftwareStateBlock::hold(const StatePiece& p) {
+  switch (p.kind) {
+    case StatePiece::Render: renderStates_.set(p.index); break;
+    case StatePiece::Sampler: samplerStates_[p.unit].set(p.index); break;
+    case StatePiece::Stage: stageStates_[p.unit].set(p.index); break;
+    case StatePiece::Texture: textures_.set(p.unit); break;
+    case StatePiece::Transform: transforms_.set(p.unit); break;
+    case StatePiece::Declaration: declaration_ = true; break;
+    case StatePiece::Stream: streams_.set(p.unit); break;
+    case StatePiece::Indices: indices_ = true; break;
+    case StatePiece::Viewport: viewport_ = true; break;
+    case StatePiece::Scissor: scissor_ = true; break;
+  }
+}
+
+Result SoftwareStateBlock::capture() {
   if (device_->recordingBlock_) return kInvalidCall;
   copy(device_->state_, values_);
   return kOk;
 }
 
-Result StateBlock::apply() {
+Result SoftwareStateBlock::apply() {
   if (device_->recordingBlock_) return kInvalidCall;
   copy(values_, device_->state_);
   return kOk;
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/gpu/device_state.h"
-#include "platform/gpu/vertex_fetch.h"
+#include "platform/gpu/soft/device_state.h"
+#include "platform/gpu/soft/vertex_fetch.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 struct VertexProcessing {
   bool pretransformed = true;
@@ -23,4 +23,4 @@ void prepareVertexProcessing(const DeviceState& state, bool pretransformed,
 void processVertices(const VertexProcessing& vp, TransformedVertex* vertices,
                      std::uint32_t count);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,12 +1,12 @@
-#include "platform/gpu/device.h"
+#include "platform/gpu/soft/software_device.h"
 
 #include <algorithm>
 
 #include "platform/gpu/pixel_format.h"
-#include "platform/gpu/state_block.h"
+#include "platform/gpu/soft/software_state_block.h"
 #include "platform/os/window.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -29,11 +29,58 @@ Result giveRef(const Ref<T>& held, T** out) {
 
 }  // namespace
 
-Device::~Device() = default;
+Caps softwareCaps() {
+  Caps c;
+  c.deviceType = DeviceType::Hal;
+  c.devCaps = kDevCapsHwTransformAndLight;
+  c.primitiveMiscCaps = kPrimitiveMiscCapsColorWriteEnable | kPrimitiveMiscCapsBlendOp |
+                        kPrimitiveMiscCapsSeparateAlphaBlend;
+  c.rasterCaps = kRasterCapsScissorTest | kRasterCapsMipMapLodBias;
+  c.zCmpCaps = c.alphaCmpCaps = 0xFF;       // every compare function
+  c.srcBlendCaps = c.destBlendCaps = 0x3FFF;  // every blend factor
+  c.shadeCaps = 0x4208;                     // Gouraud colour, specular and alpha
+  c.textureCaps = 0x4 | 0x2 | 0x800 | 0x4000;  // alpha, pow2-free, cube map, mip map
+  c.textureFilterCaps = c.cubeTextureFilterCaps = 0x03030300;  // point and linear min/mag/mip
+  c.textureAddressCaps = 0x3F;              // wrap, mirror, clamp, border, independent, mirror once
+  c.lineCaps = 0x1F;
+  c.maxTextureWidth = c.maxTextureHeight = 16384;
+  c.maxTextureRepeat = 8192;
+  c.maxTextureAspectRatio = 16384;
+  c.stencilCaps = 0x1FF;
+  c.fvfCaps = 8;
+  c.textureOpCaps = 0x03FFFFFF;
+  c.maxTextureBlendStages = kMaxTextureStages;
+  c.maxSimultaneousTextures = kMaxTextureStages;
+  c.maxActiveLights = 8;
+  c.maxUserClipPlanes = 0;
+  c.maxPointSize = 64.0f;
+  c.maxPrimitiveCount = 0xFFFFFF;
+  c.maxVertexIndex = 0xFFFFFF;
+  c.maxStreams = kMaxStreams;
+  c.maxStreamStride = 508;
+  c.presentationIntervals = kPresentIntervalOne | kPresentIntervalTwo | kPresentIntervalThree |
+                            kPresentIntervalFour | kPresentIntervalImmediate;
+  c.numSimultaneousRts = 1;
+  return c;
+}
+
+Result createSoftwareDevice(const DeviceCreation& how, PresentParameters& params, Device** out) {
+  auto device = Ref<SoftwareDevice>::adopt(new SoftwareDevice());
+  device->graphics_ = Ref<Graphics>(how.graphics);
+  device->focusWindow_ = how.focusWindow;
+  device->behavior_ = how.behaviorFlags;
+  device->desktop_ = how.desktop;
+  Result r = device->createSwapChain(params);
+  if (failed(r)) return r;
+  *out = device.detach();
+  return kOk;
+}
+
+SoftwareDevice::~SoftwareDevice() = default;
 
 // ---- Creation, reset, loss ------------------------------------------------------------
 
-Result Device::createSwapChain(PresentParameters& params) {
+Result SoftwareDevice::createSwapChain(PresentParameters& params) {
   if (params.backBufferCount > 3) return kInvalidCall;
   if (params.swapEffect != SwapEffect::Discard && params.swapEffect != SwapEffect::Flip &&
       params.swapEffect != SwapEffect::Copy)
@@ -99,7 +146,7 @@ Result Device::createSwapChain(PresentParameters& params) {
   return kOk;
 }
 
-Result Device::testCooperativeLevel() const {
+Result SoftwareDevice::testCooperativeLevel() const {
   switch (lost_) {
     case LostState::Lost: return kDeviceLost;
     case LostState::NotReset: return kDeviceNotReset;
@@ -107,13 +154,13 @@ Result Device::testCooperativeLevel() const {
   }
 }
 
-Result Device::getGraphics(Graphics** out) {
+Result SoftwareDevice::getGraphics(Graphics** out) {
   if (!out) return kInvalidCall;
   *out = Ref<Graphics>(graphics_).detach();
   return *out ? kOk : kInvalidCall;
 }
 
-Result Device::reset(PresentParameters& params) {
+Result SoftwareDevice::reset(PresentParameters& params) {
   if (lost_ == LostState::Lost) return kDeviceLost;
   if (recordingBlock_) return kInvalidCall;
   if (!params.windowed) {
@@ -142,12 +189,12 @@ Result Device::reset(PresentParameters& params) {
   return kOk;
 }
 
-Result Device::getDeviceCaps(Caps& out) const {
-  out = Graphics::softwareCaps();
+Result SoftwareDevice::getDeviceCaps(Caps& out) const {
+  out = softwareCaps();
   return kOk;
 }
 
-Result Device::getDisplayMode(std::uint32_t swapChain, DisplayMode& out) const {
+Result SoftwareDevice::getDisplayMode(std::uint32_t swapChain, DisplayMode& out) const {
   if (swapChain != 0) return kInvalidCall;
   if (params_.windowed) {
     out = desktop_;
@@ -162,24 +209,24 @@ Result Device::getDisplayMode(std::uint32_t swapChain, DisplayMode& out) const {
 
 // ---- Scene ------------------------------------------------------------------------------
 
-Result Device::beginScene() {
+Result SoftwareDevice::beginScene() {
   if (inScene_) return kInvalidCall;
   inScene_ = true;
   return kOk;
 }
 
-Result Device::endScene() {
+Result SoftwareDevice::endScene() {
   if (!inScene_) return kInvalidCall;
   inScene_ = false;
   return kOk;
 }
 
-Result Device::getBackBuffer(std::uint32_t swapChain, std::uint32_t index, Surface** out) {
+Result SoftwareDevice::getBackBuffer(std::uint32_t swapChain, std::uint32_t index, Surface** out) {
   if (!out || swapChain != 0 || index >= backBuffers_.size()) return kInvalidCall;
   return giveRef(backBuffers_[index], out);
 }
 
-void Device::setGammaRamp(std::uint32_t, std::uint32_t, const GammaRamp& ramp) {
+void SoftwareDevice::setGammaRamp(std::uint32_t, std::uint32_t, const GammaRamp& ramp) {
   gamma_ = ramp;
   gammaIdentity_ = true;
   for (int i = 0; i < 256 && gammaIdentity_; ++i) {
@@ -187,11 +234,11 @@ void Device::setGammaRamp(std::uint32_t, std::uint32_t, const GammaRamp& ramp) {
   }
 }
 
-void Device::getGammaRamp(std::uint32_t, GammaRamp& out) const { out = gamma_; }
+void SoftwareDevice::getGammaRamp(std::uint32_t, GammaRamp& out) const { out = gamma_; }
 
 // ---- Resources ------------------------------------------------------------------------
 
-Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+Result SoftwareDevice::createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                              std::uint32_t usage, Format format, Pool pool, Texture** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -204,7 +251,7 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
   return handOut(Texture::create(width, height, levels, usage, format, pool, false), out);
 }
 
-Result Device::createCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+Result SoftwareDevice::createCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
                                  Format format, Pool pool, Texture** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -214,7 +261,7 @@ Result Device::createCubeTexture(std::uint32_t edge, std::uint32_t levels, std::
   return handOut(Texture::create(edge, edge, levels, usage, format, pool, true), out);
 }
 
-Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+Result SoftwareDevice::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                                   Pool pool, VertexBuffer** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -222,7 +269,7 @@ Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std
   return handOut(VertexBuffer::create(length, usage, fvf, pool), out);
 }
 
-Result Device::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format,
+Result SoftwareDevice::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format,
                                  Pool pool, IndexBuffer** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -230,7 +277,7 @@ Result Device::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Form
   return handOut(IndexBuffer::create(length, usage, format, pool), out);
 }
 
-Result Device::createRenderTarget(std::uint32_t width, std::uint32_t height, Format format,
+Result SoftwareDevice::createRenderTarget(std::uint32_t width, std::uint32_t height, Format format,
                                   MultiSample, std::uint32_t, bool lockable, Surface** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -244,7 +291,7 @@ Result Device::createRenderTarget(std::uint32_t width, std::uint32_t height, For
   return handOut(Surface::create(d, lockable), out);
 }
 
-Result Device::createDepthStencilSurface(std::uint32_t width, std::uint32_t height, Format format,
+Result SoftwareDevice::createDepthStencilSurface(std::uint32_t width, std::uint32_t height, Format format,
                                          MultiSample, std::uint32_t, bool, Surface** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -258,7 +305,7 @@ Result Device::createDepthStencilSurface(std::uint32_t width, std::uint32_t heig
   return handOut(Surface::create(d, format == Format::D16Lockable), out);
 }
 
-Result Device::createOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
+Result SoftwareDevice::createOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
                                            Format format, Pool pool, Surface** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -273,7 +320,7 @@ Result Device::createOffscreenPlainSurface(std::uint32_t width, std::uint32_t he
   return handOut(Surface::create(d, true), out);
 }
 
-Result Device::createVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
+Result SoftwareDevice::createVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
   if (!out || !elements) return kInvalidCall;
   *out = VertexDeclaration::create(elements);
   return *out ? kOk : kInvalidCall;
@@ -281,7 +328,7 @@ Result Device::createVertexDeclaration(const VertexElement* elements, VertexDecl
 
 // ---- Targets and viewport ---------------------------------------------------------------
 
-Result Device::setRenderTarget(std::uint32_t index, Surface* surface) {
+Result SoftwareDevice::setRenderTarget(std::uint32_t index, Surface* surface) {
   if (index >= renderTargets_.size()) return kInvalidCall;
   if (index == 0 && !surface) return kInvalidCall;
   if (surface && !(surface->desc().usage & kUsageRenderTarget)) return kInvalidCall;
@@ -294,263 +341,17 @@ Result Device::setRenderTarget(std::uint32_t index, Surface* surface) {
   return kOk;
 }
 
-Result Device::getRenderTarget(std::uint32_t index, Surface** out) {
+Result SoftwareDevice::getRenderTarget(std::uint32_t index, Surface** out) {
   if (!out || index >= renderTargets_.size()) return kInvalidCall;
   return giveRef(renderTargets_[index], out);
 }
 
-Result Device::setDepthStencilSurface(Surface* surface) {
+Result SoftwareDevice::setDepthStencilSurface(Surface* surface) {
   if (surface && !isDepthFormat(surface->format())) return kInvalidCall;
   depthStencil_ = Ref<Surface>(surface);
   return kOk;
 }
 
-Result Device::getDepthStencilSurface(Surface** out) { return giveRef(depthStencil_, out); }
+Result SoftwareDevice::getDepthStencilSurface(Surface** out) { return giveRef(depthStencil_, out); }
 
-Result Device::setViewport(const Viewport& vp) {
-  Surface* rt = renderTargets_[0].get();
-  if (std::uint64_t(vp.x) + vp.width > rt->width() || std::uint64_t(vp.y) + vp.height > rt->height() ||
-      vp.width == 0 || vp.height == 0 || !(vp.minZ >= 0.0f && vp.maxZ <= 1.0f && vp.minZ <= vp.maxZ))
-    return kInvalidCall;
-  if (recordingBlock_) {
-    recordingBlock_->values_.viewport = vp;
-    recordingBlock_->viewport_ = true;
-    return kOk;
-  }
-  state_.viewport = vp;
-  return kOk;
-}
-
-Result Device::getViewport(Viewport& out) const {
-  out = state_.viewport;
-  return kOk;
-}
-
-Result Device::setScissorRect(const Rect& rect) {
-  if (recordingBlock_) {
-    recordingBlock_->values_.scissor = rect;
-    recordingBlock_->scissor_ = true;
-    return kOk;
-  }
-  state_.scissor = rect;
-  return kOk;
-}
-
-Result Device::getScissorRect(Rect& out) const {
-  out = state_.scissor;
-  return kOk;
-}
-
-// ---- States ---------------------------------------------------------------------------
-
-Result Device::setRenderState(RenderState state, std::uint32_t value) {
-  std::uint32_t n = std::uint32_t(state);
-  if (n >= kRenderStateCount) return kInvalidCall;
-  if (recordingBlock_) {
-    recordingBlock_->values_.renderStates[n] = value;
-    recordingBlock_->renderStates_.set(n);
-    return kOk;
-  }
-  state_.renderStates[n] = value;
-  return kOk;
-}
-
-Result Device::getRenderState(RenderState state, std::uint32_t* value) const {
-  std::uint32_t n = std::uint32_t(state);
-  if (!value || n >= kRenderStateCount) return kInvalidCall;
-  *value = state_.renderStates[n];
-  return kOk;
-}
-
-Result Device::setSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) {
-  std::uint32_t n = std::uint32_t(state);
-  if (sampler >= kMaxSamplers || n >= kSamplerStateCount) return kInvalidCall;
-  if (recordingBlock_) {
-    recordingBlock_->values_.samplerStates[sampler][n] = value;
-    recordingBlock_->samplerStates_[sampler].set(n);
-    return kOk;
-  }
-  state_.samplerStates[sampler][n] = value;
-  return kOk;
-}
-
-Result Device::getSamplerState(std::uint32_t sampler, SamplerState state,
-                               std::uint32_t* value) const {
-  std::uint32_t n = std::uint32_t(state);
-  if (!value || sampler >= kMaxSamplers || n >= kSamplerStateCount) return kInvalidCall;
-  *value = state_.samplerStates[sampler][n];
-  return kOk;
-}
-
-Result Device::setTextureStageState(std::uint32_t stage, TextureStageState state,
-                                    std::uint32_t value) {
-  std::uint32_t n = std::uint32_t(state);
-  if (stage >= kMaxTextureStages || n >= kTextureStageStateCount) return kInvalidCall;
-  if (recordingBlock_) {
-    recordingBlock_->values_.stageStates[stage][n] = value;
-    recordingBlock_->stageStates_[stage].set(n);
-    return kOk;
-  }
-  state_.stageStates[stage][n] = value;
-  return kOk;
-}
-
-Result Device::getTextureStageState(std::uint32_t stage, TextureStageState state,
-                                    std::uint32_t* value) const {
-  std::uint32_t n = std::uint32_t(state);
-  if (!value || stage >= kMaxTextureStages || n >= kTextureStageStateCount) return kInvalidCall;
-  *value = state_.stageStates[stage][n];
-  return kOk;
-}
-
-Result Device::setTexture(std::uint32_t sampler, Texture* texture) {
-  if (sampler >= kMaxSamplers) return kInvalidCall;
-  if (recordingBlock_) {
-    recordingBlock_->values_.textures[sampler] = Ref<Texture>(texture);
-    recordingBlock_->textures_.set(sampler);
-    return kOk;
-  }
-  state_.textures[sampler] = Ref<Texture>(texture);
-  return kOk;
-}
-
-Result Device::getTexture(std::uint32_t sampler, Texture** out) const {
-  if (!out || sampler >= kMaxSamplers) return kInvalidCall;
-  *out = state_.textures[sampler].get();
-  if (*out) (*out)->addRef();
-  return kOk;
-}
-
-namespace {
-Matrix* transformSlot(DeviceState& s, TransformState t, int& index) {
-  switch (t) {
-    case TransformState::World: index = 0; return &s.world;
-    case TransformState::View: index = 1; return &s.view;
-    case TransformState::Projection: index = 2; return &s.projection;
-    default: {
-      std::uint32_t n = std::uint32_t(t) - std::uint32_t(TransformState::Texture0);
-      if (n >= kMaxTextureStages) return nullptr;
-      index = 3 + int(n);
-      return &s.textureTransforms[n];
-    }
-  }
-}
-}  // namespace
-
-Result Device::setTransform(TransformState t, const Matrix& m) {
-  int index = 0;
-  DeviceState& target = recordingBlock_ ? recordingBlock_->values_ : state_;
-  Matrix* slot = transformSlot(target, t, index);
-  if (!slot) return kInvalidCall;
-  *slot = m;
-  if (recordingBlock_) recordingBlock_->transforms_.set(std::size_t(index));
-  return kOk;
-}
-
-Result Device::getTransform(TransformState t, Matrix& out) const {
-  int index = 0;
-  Matrix* slot = transformSlot(const_cast<DeviceState&>(state_), t, index);
-  if (!slot) return kInvalidCall;
-  out = *slot;
-  return kOk;
-}
-
-Result Device::setFVF(std::uint32_t fvf) {
-  Ref<VertexDeclaration> decl;
-  if (fvf != 0) {
-    decl = Ref<VertexDeclaration>::adopt(VertexDeclaration::fromFvf(fvf));
-    if (!decl) return kInvalidCall;
-  }
-  DeviceState& target = recordingBlock_ ? recordingBlock_->values_ : state_;
-  target.fvf = fvf;
-  target.declaration = decl;
-  if (recordingBlock_) recordingBlock_->declaration_ = true;
-  return kOk;
-}
-
-Result Device::getFVF(std::uint32_t* fvf) const {
-  if (!fvf) return kInvalidCall;
-  *fvf = state_.fvf;
-  return kOk;
-}
-
-Result Device::setVertexDeclaration(VertexDeclaration* declaration) {
-  DeviceState& target = recordingBlock_ ? recordingBlock_->values_ : state_;
-  target.declaration = Ref<VertexDeclaration>(declaration);
-  target.fvf = declaration ? declaration->fvf() : 0;
-  if (recordingBlock_) recordingBlock_->declaration_ = true;
-  return kOk;
-}
-
-Result Device::getVertexDeclaration(VertexDeclaration** out) const {
-  if (!out) return kInvalidCall;
-  *out = state_.declaration.get();
-  if (*out) (*out)->addRef();
-  return kOk;
-}
-
-Result Device::setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset,
-                               std::uint32_t stride) {
-  if (stream >= kMaxStreams) return kInvalidCall;
-  if (buffer && offset > buffer->size()) return kInvalidCall;
-  DeviceState& target = recordingBlock_ ? recordingBlock_->values_ : state_;
-  target.streams[stream] = StreamSource{Ref<VertexBuffer>(buffer), offset, stride};
-  if (recordingBlock_) recordingBlock_->streams_.set(stream);
-  return kOk;
-}
-
-Result Device::getStreamSource(std::uint32_t stream, VertexBuffer** out, std::uint32_t* offset,
-                               std::uint32_t* stride) const {
-  if (!out || !offset || !stride || stream >= kMaxStreams) return kInvalidCall;
-  const StreamSource& s = state_.streams[stream];
-  *out = s.buffer.get();
-  if (*out) (*out)->addRef();
-  *offset = s.offset;
-  *stride = s.stride;
-  return kOk;
-}
-
-Result Device::setIndices(IndexBuffer* indices) {
-  DeviceState& target = recordingBlock_ ? recordingBlock_->values_ : state_;
-  target.indices = Ref<IndexBuffer>(indices);
-  if (recordingBlock_) recordingBlock_->indices_ = true;
-  return kOk;
-}
-
-Result Device::getIndices(IndexBuffer** out) const {
-  if (!out) return kInvalidCall;
-  *out = state_.indices.get();
-  if (*out) (*out)->addRef();
-  return kOk;
-}
-
-// ---- State blocks -----------------------------------------------------------------------
-
-Result Device::createStateBlock(StateBlockType type, StateBlock** out) {
-  if (!out || recordingBlock_) return kInvalidCall;
-  auto* block = new StateBlock(this);
-  switch (type) {
-    case StateBlockType::All: block->selectAll(); break;
-    case StateBlockType::PixelState: block->selectPixel(); break;
-    case StateBlockType::VertexState: block->selectVertex(); break;
-    default: block->release(); return kInvalidCall;
-  }
-  block->copy(state_, block->values_);
-  *out = block;
-  return kOk;
-}
-
-Result Device::beginStateBlock() {
-  if (recordingBlock_) return kInvalidCall;
-  recordingBlock_ = new StateBlock(this);
-  return kOk;
-}
-
-Result Device::endStateBlock(StateBlock** out) {
-  if (!out || !recordingBlock_) return kInvalidCall;
-  *out = recordingBlock_;
-  recordingBlock_ = nullptr;
-  return kOk;
-}
-
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,9 +1,9 @@
-#include "platform/gpu/rasterizer.h"
+#include "platform/gpu/soft/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -139,4 +139,4 @@ void rasterizePoint(float x, float y, float size, const ClipRect& clip, SpanFn s
     if (px0 < px1) span(ctx, g, py, px0, px1);
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,6 +1,6 @@
-#include "platform/gpu/vertex_processing.h"
+#include "platform/gpu/soft/vertex_processing.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 void multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
@@ -54,4 +54,4 @@ void processVertices(const VertexProcessing& vp, TransformedVertex* vertices,
   }
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

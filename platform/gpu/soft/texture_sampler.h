@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/gpu/device_state.h"
+#include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/resources.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 struct MipLevelView {
   const std::uint32_t* texels = nullptr;
@@ -132,4 +132,4 @@ std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float 
 // Level of detail from the derivatives of u and v (in normalized coordinates).
 float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

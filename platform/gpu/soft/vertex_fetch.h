@@ -8,7 +8,7 @@
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 // The record every later stage works on. Fetch fills it from the vertex data; vertex
 // processing turns `pos` into screen x, y, z and rhw (pre-transformed vertices already
@@ -53,4 +53,4 @@ bool compileVertexInput(const VertexDeclaration& decl, const StreamView* streams
 void fetchVertices(const VertexInput& in, std::uint32_t first, std::uint32_t count,
                    TransformedVertex* out);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -2,9 +2,9 @@
 // cutting of primitives that reach too far outside it for exact fixed-point setup.
 #pragma once
 
-#include "platform/gpu/vertex_fetch.h"
+#include "platform/gpu/soft/vertex_fetch.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 // Pixels x0 <= x < x1, y0 <= y < y1.
 struct ClipRect {
@@ -27,4 +27,4 @@ int clipTriangleToGuardBand(const TransformedVertex& a, const TransformedVertex&
 // Cuts a line to the guard band; false when nothing is left.
 bool clipLineToGuardBand(TransformedVertex& a, TransformedVertex& b);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,8 +1,8 @@
-#include "platform/gpu/clipping.h"
+#include "platform/gpu/soft/clipping.h"
 
 #include <cmath>
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool clipLineToGuardBand(TransformedVertex& a, TransformedVertex& b) {
   return true;
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -4,16 +4,19 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 struct StreamSource {
   Ref<VertexBuffer> buffer;
   std::uint32_t offset = 0;
   std::uint32_t stride = 0;
+  bool operator==(const StreamSource&) const = default;
 };
 
 struct DeviceState {
@@ -40,8 +43,30 @@ struct DeviceState {
   }
 };
 
-std::uint32_t floatBits(float f);
-float bitsFloat(std::uint32_t u);
+// One piece of state a setter writes: what a recording state block then holds, and what
+// the device marks as changed.
+struct StatePiece {
+  enum Kind : std::uint8_t {
+    Render, Sampler, Stage, Texture, Transform, Declaration, Stream, Indices, Viewport, Scissor,
+  };
+  Kind kind;
+  std::uint32_t unit = 0;   // sampler, stage, stream or transform slot (world, view,
+                            // projection, texture 0-7)
+  std::uint32_t index = 0;  // the state's number
+};
+
+// Stores v into slot; true when that changed it. Plain values compare by their bytes, so
+// -0.0 replacing 0.0 in a matrix counts as a change.
+template <class T>
+bool assign(T& slot, const T& v) {
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    if (std::memcmp(&slot, &v, sizeof(T)) == 0) return false;
+  } else if (slot == v) {
+    return false;
+  }
+  slot = v;
+  return true;
+}
 
 // Resets render, sampler and texture stage states and transforms to their start values,
 // and unbinds textures, streams, indices and the declaration. Depth testing starts on
@@ -53,4 +78,4 @@ void resetDeviceState(DeviceState& state, bool autoDepthStencil);
 bool isVertexRenderState(std::uint32_t state);
 bool isPixelRenderState(std::uint32_t state);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

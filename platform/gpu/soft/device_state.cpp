@@ -1,21 +1,9 @@
-#include "platform/gpu/device_state.h"
+#include "platform/gpu/soft/device_state.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace vexlor::platform::gpu {
-
-std::uint32_t floatBits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-float bitsFloat(std::uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+namespace vexlor::platform::gpu::soft {
 
 float DeviceState::rsFloat(RenderState s) const { return bitsFloat(rs(s)); }
 
@@ -143,4 +131,4 @@ bool isPixelRenderState(std::uint32_t s) {
   return std::find(std::begin(kPixel), std::end(kPixel), R(s)) != std::end(kPixel);
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

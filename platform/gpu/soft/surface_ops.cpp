@@ -4,11 +4,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/gpu/device.h"
+#include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/pixel_format.h"
-#include "platform/gpu/pixel_pipeline.h"
+#include "platform/gpu/soft/pixel_pipeline.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -154,7 +154,7 @@ void fillDepth(Surface& s, const Rect& r, bool depth, bool stencil, float z, std
 
 }  // namespace
 
-Result Device::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
+Result SoftwareDevice::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
                      float z, std::uint32_t stencil) {
   if ((count > 0 && !rects) || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) || flags == 0)
     return kInvalidCall;
@@ -186,7 +186,7 @@ Result Device::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
   return kOk;
 }
 
-Result Device::colorFill(Surface* surface, const Rect* rect, std::uint32_t color) {
+Result SoftwareDevice::colorFill(Surface* surface, const Rect* rect, std::uint32_t color) {
   if (!surface || surface->desc().pool != Pool::Default || !isRenderTargetFormat(surface->format()))
     return kInvalidCall;
   if (surface->container() && !(surface->desc().usage & kUsageRenderTarget)) return kInvalidCall;
@@ -196,7 +196,7 @@ Result Device::colorFill(Surface* surface, const Rect* rect, std::uint32_t color
   return kOk;
 }
 
-Result Device::stretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
+Result SoftwareDevice::stretchRect(Surface* source, const Rect* sourceRect, Surface* dest,
                            const Rect* destRect, TextureFilter filter) {
   if (!source || !dest) return kInvalidCall;
   if (filter != TextureFilter::None && filter != TextureFilter::Point && filter != TextureFilter::Linear)
@@ -254,7 +254,7 @@ Result Device::stretchRect(Surface* source, const Rect* sourceRect, Surface* des
   return kOk;
 }
 
-Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
+Result SoftwareDevice::getRenderTargetData(Surface* renderTarget, Surface* dest) {
   if (!renderTarget || !dest) return kInvalidCall;
   if (!(renderTarget->desc().usage & kUsageRenderTarget) || dest->desc().pool != Pool::SystemMem)
     return kInvalidCall;
@@ -267,7 +267,7 @@ Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
   return kOk;
 }
 
-Result Device::updateSurface(Surface* source, const Rect* sourceRect, Surface* dest,
+Result SoftwareDevice::updateSurface(Surface* source, const Rect* sourceRect, Surface* dest,
                              const Point* destPoint) {
   if (!source || !dest) return kInvalidCall;
   if (source->desc().pool != Pool::SystemMem || dest->desc().pool != Pool::Default) return kInvalidCall;
@@ -296,7 +296,7 @@ Result Device::updateSurface(Surface* source, const Rect* sourceRect, Surface* d
   return kOk;
 }
 
-Result Device::updateTexture(Texture* source, Texture* dest) {
+Result SoftwareDevice::updateTexture(Texture* source, Texture* dest) {
   if (!source || !dest || source->pool() != Pool::SystemMem || dest->pool() != Pool::Default ||
       source->isCube() != dest->isCube() || source->format() != dest->format())
     return kInvalidCall;
@@ -317,4 +317,4 @@ Result Device::updateTexture(Texture* source, Texture* dest) {
   return kOk;
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -2,17 +2,17 @@
 // the gamma ramp.
 #include <algorithm>
 
-#include "platform/gpu/device.h"
+#include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/pixel_format.h"
 #include "platform/os/window.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 constexpr double kFrameMs = 1000.0 / 60.0;
 }
 
-Result Device::present(const Rect* source, const Rect* dest, std::uintptr_t windowOverride) {
+Result SoftwareDevice::present(const Rect* source, const Rect* dest, std::uintptr_t windowOverride) {
   if (lost_ != LostState::None) return kDeviceLost;
   if (params_.swapEffect != SwapEffect::Copy && (source || dest)) return kInvalidCall;
   Surface& back = *backBuffers_[0];
@@ -73,4 +73,4 @@ Result Device::present(const Rect* source, const Rect* dest, std::uintptr_t wind
   return kOk;
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,4 +1,4 @@
-#include "platform/gpu/pixel_pipeline.h"
+#include "platform/gpu/soft/pixel_pipeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/gpu/pixel_format.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -546,4 +546,4 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   }
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

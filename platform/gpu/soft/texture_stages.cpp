@@ -1,10 +1,10 @@
-#include "platform/gpu/texture_stages.h"
+#include "platform/gpu/soft/texture_stages.h"
 
 #include <algorithm>
 
 #include "platform/gpu/pixel_format.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 int prepareStages(const DeviceState& state, StageSetup* out) {
   int n = 0;
@@ -195,4 +195,4 @@ std::uint32_t combineStages(const StageSetup* stages, int count, std::uint32_t d
   return pack(s.current);
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gpu/device_state.h"
-#include "platform/gpu/primitive_setup.h"
-#include "platform/gpu/span_kernels.h"
-#include "platform/gpu/texture_sampler.h"
-#include "platform/gpu/texture_stages.h"
+#include "platform/gpu/soft/device_state.h"
+#include "platform/gpu/soft/primitive_setup.h"
+#include "platform/gpu/soft/span_kernels.h"
+#include "platform/gpu/soft/texture_sampler.h"
+#include "platform/gpu/soft/texture_stages.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 struct PixelContext;
 
@@ -87,4 +87,4 @@ void genericSpan(const PixelContext& ctx, const Gradients& g, int y, int x0, int
 // Depth as stored: z in 0..1 scaled to the buffer's range.
 std::uint32_t depthValue(Format format, float z);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

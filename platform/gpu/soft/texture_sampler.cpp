@@ -1,11 +1,11 @@
-#include "platform/gpu/texture_sampler.h"
+#include "platform/gpu/soft/texture_sampler.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace vexlor::platform::gpu::sampling;
+using namespace vexlor::platform::gpu::soft::sampling;
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out) {
   out.bound = texture != nullptr;
@@ -100,4 +100,4 @@ float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float
   return std::log2(rho);
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

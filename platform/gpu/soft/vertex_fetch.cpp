@@ -1,10 +1,10 @@
-#include "platform/gpu/vertex_fetch.h"
+#include "platform/gpu/soft/vertex_fetch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -168,4 +168,4 @@ void fetchVertices(const VertexInput& in, std::uint32_t first, std::uint32_t cou
   }
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

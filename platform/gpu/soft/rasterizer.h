@@ -3,10 +3,10 @@
 // follow the diamond-exit rule, so the last pixel of a line is not drawn.
 #pragma once
 
-#include "platform/gpu/clipping.h"
-#include "platform/gpu/pixel_pipeline.h"
+#include "platform/gpu/soft/clipping.h"
+#include "platform/gpu/soft/pixel_pipeline.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 void rasterizeTriangle(const TriangleEdges& edges, const ClipRect& clip, SpanFn span,
                        const PixelContext& ctx, const Gradients& g);
@@ -22,4 +22,4 @@ void rasterizeLine(float x0, float y0, float x1, float y1, const ClipRect& clip,
 void rasterizePoint(float x, float y, float size, const ClipRect& clip, SpanFn span,
                     const PixelContext& ctx, const Gradients& g);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gpu/device.h"
-#include "platform/gpu/primitive_setup.h"
-#include "platform/gpu/rasterizer.h"
-#include "platform/gpu/vertex_processing.h"
+#include "platform/gpu/soft/software_device.h"
+#include "platform/gpu/soft/primitive_setup.h"
+#include "platform/gpu/soft/rasterizer.h"
+#include "platform/gpu/soft/vertex_processing.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -25,7 +25,7 @@ std::uint64_t verticesFor(PrimitiveType type, std::uint64_t primitives) {
 
 }  // namespace
 
-Result Device::drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+Result SoftwareDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
                              std::uint32_t primitiveCount) {
   StreamView views[kMaxStreams];
   for (int i = 0; i < kMaxStreams; ++i) {
@@ -36,7 +36,7 @@ Result Device::drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   return draw(type, primitiveCount, nullptr, Format::Unknown, 0, 0, 0, startVertex, views);
 }
 
-Result Device::drawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
+Result SoftwareDevice::drawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
                                     std::uint32_t minVertexIndex, std::uint32_t numVertices,
                                     std::uint32_t startIndex, std::uint32_t primitiveCount) {
   if (!state_.indices) return kInvalidCall;
@@ -54,7 +54,7 @@ Result Device::drawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexI
               baseVertexIndex, minVertexIndex, numVertices, 0, views);
 }
 
-Result Device::drawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
+Result SoftwareDevice::drawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
                                const void* vertices, std::uint32_t stride) {
   if (!vertices || stride == 0) return kInvalidCall;
   StreamView views[kMaxStreams];
@@ -66,7 +66,7 @@ Result Device::drawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
   return r;
 }
 
-Result Device::drawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minVertexIndex,
+Result SoftwareDevice::drawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minVertexIndex,
                                       std::uint32_t numVertices, std::uint32_t primitiveCount,
                                       const void* indices, Format indexFormat,
                                       const void* vertices, std::uint32_t stride) {
@@ -81,7 +81,7 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minVerte
   return r;
 }
 
-Result Device::draw(PrimitiveType type, std::uint32_t primitiveCount, const void* indices,
+Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, const void* indices,
                     Format indexFormat, std::int64_t baseVertex, std::uint32_t minIndex,
                     std::uint32_t numVertices, std::uint32_t firstVertex,
                     const StreamView* streams) {
@@ -141,7 +141,7 @@ Result Device::draw(PrimitiveType type, std::uint32_t primitiveCount, const void
   return kOk;
 }
 
-void Device::drawPrimitives(PrimitiveType type, std::uint32_t count, const void* indices,
+void SoftwareDevice::drawPrimitives(PrimitiveType type, std::uint32_t count, const void* indices,
                             Format indexFormat, std::uint32_t vertexCount) {
   // Resolves the i-th vertex of the draw; null when its index falls outside the range
   // the caller declared (that primitive is skipped).
@@ -200,7 +200,7 @@ void Device::drawPrimitives(PrimitiveType type, std::uint32_t count, const void*
   }
 }
 
-void Device::drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
+void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
                           const TransformedVertex& c, const TransformedVertex& provoking) {
   if (!vertexUsable(a) || !vertexUsable(b) || !vertexUsable(c)) return;
   Facing facing = triangleFacing(a, b, c);
@@ -236,7 +236,7 @@ void Device::drawTriangle(const TransformedVertex& a, const TransformedVertex& b
   }
 }
 
-void Device::drawLine(const TransformedVertex& a, const TransformedVertex& b) {
+void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVertex& b) {
   if (!vertexUsable(a) || !vertexUsable(b)) return;
   TransformedVertex p = a, q = b;
   if (!(insideGuardBand(p) && insideGuardBand(q)) && !clipLineToGuardBand(p, q)) return;
@@ -246,7 +246,7 @@ void Device::drawLine(const TransformedVertex& a, const TransformedVertex& b) {
                 pixel_, g);
 }
 
-void Device::drawPoint(const TransformedVertex& v) {
+void SoftwareDevice::drawPoint(const TransformedVertex& v) {
   if (!vertexUsable(v) || !insideGuardBand(v)) return;
   Gradients g;
   setupPoint(v, setup_, g);
@@ -254,4 +254,4 @@ void Device::drawPoint(const TransformedVertex& v) {
   rasterizePoint(v.pos[0], v.pos[1], size, clip_, pixel_.affineSpan, pixel_, g);
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,14 +1,14 @@
 // The portable row kernels (four pixels per step), the choice of set, and the one-texel
 // fallback the kernels share.
-#include "platform/gpu/span_kernels.h"
+#include "platform/gpu/soft/span_kernels.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gpu/span_kernels_impl.h"
+#include "platform/gpu/soft/span_kernels_impl.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 std::uint32_t pointTexelAt(const SamplerView& s, const MipLevelView& l, float u, float v) {
   if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
@@ -67,4 +67,4 @@ bool selectSpanKernels(const char* name) {
   return false;
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/gpu/vertex_fetch.h"
+#include "platform/gpu/soft/vertex_fetch.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 // value(x, y) = a + dx * (x - refX) + dy * (y - refY)
 struct Plane {
@@ -67,4 +67,4 @@ void setupLine(const TransformedVertex& v0, const TransformedVertex& v1,
 // Constant gradients from one vertex.
 void setupPoint(const TransformedVertex& v, const SetupOptions& options, Gradients& g);
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-#include "platform/gpu/span_kernels.h"
+#include "platform/gpu/soft/span_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 namespace {
 
 template <int N>
@@ -421,4 +421,4 @@ struct Kernels {
 };
 
 }  // namespace
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -1,9 +1,9 @@
-#include "platform/gpu/primitive_setup.h"
+#include "platform/gpu/soft/primitive_setup.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 namespace {
 
@@ -162,4 +162,4 @@ void setupPoint(const TransformedVertex& v, const SetupOptions& options, Gradien
     for (int c = 0; c < 4; ++c) g.tex[s][c] = Plane{v.tex[s][c], 0, 0};
 }
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gpu/texture_sampler.h"
+#include "platform/gpu/soft/texture_sampler.h"
 
-namespace vexlor::platform::gpu {
+namespace vexlor::platform::gpu::soft {
 
 // The texture coordinates along one row of a primitive with constant rhw: at pixel x,
 // fx = float(x) - refX, u = (ua + udx * fx) + uRow and v = (va + vdx * fx) + vRow.
@@ -83,4 +83,4 @@ const SpanKernels& portableKernels();
 const SpanKernels* avx2Kernels();  // null when not built
 }  // namespace detail
 
-}  // namespace vexlor::platform::gpu
+}  // namespace vexlor::platform::gpu::soft
