@@ -99,20 +99,11 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   Surface* target = renderTargets_[0].get();
   if (!target) return kInvalidCall;
 
+  preparePipeline(target, input.pretransformed);
   if (vertices_.size() < count) vertices_.resize(count);
   fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-  VertexProcessing vp;
-  prepareVertexProcessing(state_, input.pretransformed, vp);
-  processVertices(vp, vertices_.data(), std::uint32_t(count));
-
-  // Samplers for the stages that run.
-  for (int s = 0; s < kMaxTextureStages; ++s) {
-    if (TextureOp(state_.tss(s, TextureStageState::ColorOp)) == TextureOp::Disable) break;
-    prepareSampler(state_.textures[s].get(), state_, s, samplers_[s]);
-  }
-  Surface* depth = depthStencil_.get();
-  if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
-  preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+  static const VertexProcessing kPassThrough{};
+  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(), std::uint32_t(count));
 
   const Viewport& v = state_.viewport;
   clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
@@ -134,11 +125,47 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   if (!(pointSize_ > 0.0f)) pointSize_ = 1.0f;
 
   minIndex_ = indices ? minIndex : 0;
+  routineCounts_.count(pixel_.routine);
   ++stats_.drawCalls;
   stats_.primitives += primitiveCount;
   if (!clip_.empty()) drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
   target->markModified();
   return kOk;
+}
+
+void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
+  // Pre-transformed vertices need none of it; the transform waits for the next draw
+  // that does.
+  if (!pretransformed && (dirty_ & (kDirtyTransforms | kDirtyViewport))) {
+    prepareVertexProcessing(state_, false, vertexProcessing_);
+    dirty_ &= ~(kDirtyTransforms | kDirtyViewport);
+  }
+
+  // Samplers for the stages that run. Unchanged, they still follow their textures' pixels
+  // where those are read through a decoded copy.
+  constexpr std::uint32_t kSamplerInputs = kDirtyStages | kDirtySamplers | kDirtyTextures;
+  if (dirty_ & kSamplerInputs) {
+    preparedSamplers_ = 0;
+    for (int s = 0; s < kMaxTextureStages; ++s) {
+      if (TextureOp(state_.tss(s, TextureStageState::ColorOp)) == TextureOp::Disable) break;
+      prepareSampler(state_.textures[s].get(), state_, s, samplers_[s]);
+      preparedSamplers_ = s + 1;
+    }
+  } else {
+    for (int s = 0; s < preparedSamplers_; ++s)
+      if (samplers_[s].bound && samplers_[s].decodes) refreshSamplerTexels(state_.textures[s].get(), samplers_[s]);
+  }
+
+  constexpr std::uint32_t kPixelInputs =
+      kDirtyTargets | kDirtyRenderStates | kSamplerInputs | kDirtyRoutine;
+  if (dirty_ & kPixelInputs) {
+    Surface* depth = depthStencil_.get();
+    if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
+    preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+    dirty_ &= ~kPixelInputs;
+  }
+  // The row kernels in use can be switched between draws (tests and measurements do).
+  pixel_.kernels = &spanKernels();
 }
 
 void SoftwareDevice::drawPrimitives(PrimitiveType type, std::uint32_t count, const void* indices,

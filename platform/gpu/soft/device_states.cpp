@@ -5,6 +5,21 @@
 
 namespace vexlor::platform::gpu::soft {
 
+std::uint32_t SoftwareDevice::dirtyBits(StatePiece::Kind kind) {
+  switch (kind) {
+    case StatePiece::Render: return kDirtyRenderStates;
+    case StatePiece::Sampler: return kDirtySamplers;
+    case StatePiece::Stage: return kDirtyStages;
+    case StatePiece::Texture: return kDirtyTextures;
+    case StatePiece::Transform: return kDirtyTransforms;
+    case StatePiece::Viewport: return kDirtyViewport;
+    // Read afresh by every draw.
+    case StatePiece::Declaration: case StatePiece::Stream: case StatePiece::Indices:
+    case StatePiece::Scissor: return 0;
+  }
+  return kDirtyAll;
+}
+
 template <class Write>
 Result SoftwareDevice::change(StatePiece piece, Write write) {
   if (recordingBlock_) {
@@ -12,7 +27,9 @@ Result SoftwareDevice::change(StatePiece piece, Write write) {
     recordingBlock_->hold(piece);
     return kOk;
   }
-  write(state_);
+  // Writing the value a state already has (sprites set theirs before every batch) keeps
+  // what was prepared.
+  if (write(state_)) dirty_ |= dirtyBits(piece.kind);
   return kOk;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gpu/pixel_format.h"
+#include "platform/gpu/soft/routine_counts.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -422,7 +423,66 @@ Result2 combineClass(TextureOp op, ArgClass a1, ArgClass a2) {
   return Result2::Other;
 }
 
+// The fast routine the state allows, and the facts it needs; the general shape when none.
+RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
+  const RoutineKey general{};
+  bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
+  bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
+                                 c.blendOp == BlendOp::Add && !c.separateAlpha);
+  bool simple = target32 && !c.depthTest && !c.stencil && !c.alphaTest && !c.fog &&
+                !c.specularAdd && c.writeMask == 0xF && plainBlend && c.stageCount <= 1;
+  if (!simple) return general;
+  if (c.stageCount == 0) {
+    c.alphaOr = 0;
+    return RoutineKey{RoutineShape::Fill, c.blend, false};
+  }
+  const StageSetup& s0 = c.stages[0];
+  bool tex = c.samplers[0] != nullptr;
+  Result2 rgb = combineClass(s0.colorOp, classify(s0.colorArg[1], 0, tex), classify(s0.colorArg[2], 0, tex));
+  Result2 alpha = s0.alphaOp == TextureOp::Disable
+                      ? Result2::Diffuse
+                      : combineClass(s0.alphaOp, classify(s0.alphaArg[1], 0, tex), classify(s0.alphaArg[2], 0, tex));
+  if (rgb == Result2::Diffuse && (alpha == Result2::Diffuse || alpha == Result2::White)) {
+    c.alphaOr = alpha == Result2::White ? 0xFF000000U : 0;
+    return RoutineKey{RoutineShape::Fill, c.blend, false};
+  }
+  if (!tex) return general;
+  const SamplerView& sv = samplers[0];
+  bool linear = sv.magFilter == TextureFilter::Linear && sv.minFilter == TextureFilter::Linear;
+  bool point = sv.magFilter == TextureFilter::Point && sv.minFilter == TextureFilter::Point;
+  bool addressOk = [&](TextureAddress a) { return a == TextureAddress::Wrap || a == TextureAddress::Clamp; }(sv.addressU) &&
+                   (sv.addressV == TextureAddress::Wrap || sv.addressV == TextureAddress::Clamp);
+  bool noMip = sv.mipFilter == TextureFilter::None || sv.levels == 1;
+  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f)
+    return general;
+  if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return general;
+  if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
+  c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
+  c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
+  return RoutineKey{RoutineShape::Textured, c.blend, linear};
+}
+
+// The routines. Every fast row is checked byte for byte against the general one by the
+// test that iterates this table; a new fast path is a new row.
+constexpr PixelRoutine kRoutines[] = {
+    {{RoutineShape::General, false, false}, "general", genericSpan, genericSpan, nullptr},
+    {{RoutineShape::Fill, false, false}, "fill", untexturedSpan<false>, untexturedSpan<false>, nullptr},
+    {{RoutineShape::Fill, true, false}, "fill-blend", untexturedSpan<true>, untexturedSpan<true>, nullptr},
+    {{RoutineShape::Textured, false, false}, "textured-point", genericSpan, texturedSpan<false, false>,
+     texturedRows<false, false>},
+    {{RoutineShape::Textured, true, false}, "textured-point-blend", genericSpan, texturedSpan<true, false>,
+     texturedRows<true, false>},
+    {{RoutineShape::Textured, false, true}, "textured-linear", genericSpan, texturedSpan<false, true>,
+     texturedRows<false, true>},
+    {{RoutineShape::Textured, true, true}, "textured-linear-blend", genericSpan, texturedSpan<true, true>,
+     texturedRows<true, true>},
+};
+
 }  // namespace
+
+static_assert(std::size(kRoutines) <= RoutineCounts::kMaxRoutines);
+
+std::span<const PixelRoutine> pixelRoutines() { return kRoutines; }
 
 void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthStencil,
                          const SamplerView* samplers, bool forceGeneric, PixelContext& c) {
@@ -497,53 +557,16 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
     }
   }
 
-  // Pick the routines.
   c.kernels = &spanKernels();
-  c.span = genericSpan;
-  c.affineSpan = genericSpan;
-  c.affineRows = nullptr;
-  bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
-  bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
-                                 c.blendOp == BlendOp::Add && !c.separateAlpha);
-  bool simple = !forceGeneric && target32 && !c.depthTest && !c.stencil && !c.alphaTest && !c.fog &&
-                !c.specularAdd && c.writeMask == 0xF && plainBlend && c.stageCount <= 1;
-  if (!simple) return;
-  if (c.stageCount == 0) {
-    c.alphaOr = 0;
-    c.affineSpan = c.span = c.blend ? untexturedSpan<true> : untexturedSpan<false>;
-    return;
-  }
-  const StageSetup& s0 = c.stages[0];
-  bool tex = c.samplers[0] != nullptr;
-  Result2 rgb = combineClass(s0.colorOp, classify(s0.colorArg[1], 0, tex), classify(s0.colorArg[2], 0, tex));
-  Result2 alpha = s0.alphaOp == TextureOp::Disable
-                      ? Result2::Diffuse
-                      : combineClass(s0.alphaOp, classify(s0.alphaArg[1], 0, tex), classify(s0.alphaArg[2], 0, tex));
-  if (rgb == Result2::Diffuse && (alpha == Result2::Diffuse || alpha == Result2::White)) {
-    c.alphaOr = alpha == Result2::White ? 0xFF000000U : 0;
-    c.affineSpan = c.span = c.blend ? untexturedSpan<true> : untexturedSpan<false>;
-    return;
-  }
-  if (!tex) return;
-  const SamplerView& sv = samplers[0];
-  bool linear = sv.magFilter == TextureFilter::Linear && sv.minFilter == TextureFilter::Linear;
-  bool point = sv.magFilter == TextureFilter::Point && sv.minFilter == TextureFilter::Point;
-  bool addressOk = [&](TextureAddress a) { return a == TextureAddress::Wrap || a == TextureAddress::Clamp; }(sv.addressU) &&
-                   (sv.addressV == TextureAddress::Wrap || sv.addressV == TextureAddress::Clamp);
-  bool noMip = sv.mipFilter == TextureFilter::None || sv.levels == 1;
-  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f)
-    return;
-  if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return;
-  if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return;
-  c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
-  c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
-  if (c.blend) {
-    c.affineSpan = linear ? texturedSpan<true, true> : texturedSpan<true, false>;
-    c.affineRows = linear ? texturedRows<true, true> : texturedRows<true, false>;
-  } else {
-    c.affineSpan = linear ? texturedSpan<false, true> : texturedSpan<false, false>;
-    c.affineRows = linear ? texturedRows<false, true> : texturedRows<false, false>;
-  }
+  const RoutineKey key = forceGeneric ? RoutineKey{} : fastShape(c, samplers);
+  const std::span<const PixelRoutine> routines = pixelRoutines();
+  c.routine = 0;
+  for (std::size_t i = 0; i < routines.size(); ++i)
+    if (routines[i].key == key) c.routine = int(i);
+  const PixelRoutine& r = routines[std::size_t(c.routine)];
+  c.span = r.span;
+  c.affineSpan = r.affineSpan;
+  c.affineRows = r.affineRows;
 }
 
 }  // namespace vexlor::platform::gpu::soft

@@ -1,11 +1,13 @@
 // The pixel pipeline: texture stages, specular, fog, alpha test, stencil and depth,
-// blending and the write mask. The span routine is chosen once per draw from the state:
-// plain fills and textured-modulate-blend quads take fast paths, anything else the
-// general one.
+// blending and the write mask. The routine that shades a draw is a row of one table: the
+// general routine, which does everything, and fast ones for the 2D workhorses (plain fills
+// and textured-modulate-blend quads), each giving the general routine's very bytes. The
+// device chooses again only when a state the choice reads has changed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/primitive_setup.h"
@@ -24,6 +26,31 @@ using SpanFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int 
 // x0[k] >= x1[k]).
 using RowsFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int rows, const int* x0,
                         const int* x1);
+
+// What a fast routine is made for.
+enum class RoutineShape : std::uint8_t {
+  General,   // everything: the reference the fast routines are checked against
+  Fill,      // untextured, the vertex colour and alpha (or opaque white alpha)
+  Textured,  // one texture, level 0, point or bilinear, times the vertex colour
+};
+
+struct RoutineKey {
+  RoutineShape shape = RoutineShape::General;
+  bool blend = false;   // source alpha over the target
+  bool linear = false;  // bilinear texels (textured shapes)
+  bool operator==(const RoutineKey&) const = default;
+};
+
+struct PixelRoutine {
+  RoutineKey key;
+  const char* name;
+  SpanFn span;        // primitives whose rhw varies
+  SpanFn affineSpan;  // primitives with constant rhw
+  RowsFn affineRows;  // the same, a batch of rows at a time (null: row by row with affineSpan)
+};
+
+// Every routine; row 0 is the general one.
+std::span<const PixelRoutine> pixelRoutines();
 
 struct PixelContext {
   // Colour target.
@@ -71,13 +98,15 @@ struct PixelContext {
   bool fastModulateColor = true;
   int fastAlphaMode = 0;      // 0 texture alpha, 1 texture x diffuse, 2 diffuse
   const SpanKernels* kernels = nullptr;  // the row kernels the fast paths use
-  SpanFn affineSpan = nullptr;  // for primitives with constant rhw
-  RowsFn affineRows = nullptr;  // the same, a batch of rows at a time (null: use affineSpan)
-  SpanFn span = nullptr;        // for everything else
+  int routine = 0;              // the row of pixelRoutines() chosen
+  SpanFn affineSpan = nullptr;  // the row's routines
+  RowsFn affineRows = nullptr;
+  SpanFn span = nullptr;
 };
 
-// Reads the state once for a draw. samplers[i] must be prepared for every stage that
-// reads its texture. forceGeneric picks the general routine (tests compare the two).
+// Reads the state for a draw and chooses its routine. samplers[i] must be prepared for
+// every stage that reads its texture. forceGeneric picks the general routine (tests
+// compare the two).
 void preparePixelContext(const DeviceState& state, Surface* target, Surface* depthStencil,
                          const SamplerView* samplers, bool forceGeneric, PixelContext& out);
 

@@ -15,8 +15,10 @@
 #include "platform/gpu/soft/clipping.h"
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/pixel_pipeline.h"
+#include "platform/gpu/soft/routine_counts.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/vertex_fetch.h"
+#include "platform/gpu/soft/vertex_processing.h"
 #include "platform/gpu/types.h"
 
 namespace vexlor::platform::gpu::soft {
@@ -140,7 +142,12 @@ class SoftwareDevice final : public Device {
   const DrawStatistics& statistics() const override { return stats_; }
   void resetStatistics() override { stats_ = DrawStatistics{}; }
   // Sends every draw through the general pixel routine (to check the fast ones).
-  void setForceGenericPipeline(bool on) { forceGeneric_ = on; }
+  void setForceGenericPipeline(bool on) {
+    forceGeneric_ = on;
+    dirty_ |= kDirtyRoutine;
+  }
+  // How many draws the row `routine` of pixelRoutines() shaded.
+  std::uint64_t routineDraws(int routine) const { return routineCounts_.draws(routine); }
 
   // The state as it is now (state blocks read and write it).
   DeviceState& state() { return state_; }
@@ -151,10 +158,28 @@ class SoftwareDevice final : public Device {
   SoftwareDevice() = default;
   Result createSwapChain(PresentParameters& params);
 
+  // What changed since the last draw, of what a draw prepares: its samplers, its pixel
+  // routine and vertex transform are made again only when something they read changed.
+  enum : std::uint32_t {
+    kDirtyTargets = 0x1,       // render target or depth-stencil surface
+    kDirtyRenderStates = 0x2,
+    kDirtyStages = 0x4,        // texture stage states
+    kDirtySamplers = 0x8,      // sampler states
+    kDirtyTextures = 0x10,     // bound textures
+    kDirtyTransforms = 0x20,
+    kDirtyViewport = 0x40,
+    kDirtyRoutine = 0x80,      // the general routine forced or released
+    kDirtyAll = 0xFFFFFFFF,
+  };
+  static std::uint32_t dirtyBits(StatePiece::Kind kind);
+
   // The one way a setter changes state: while a block records, into the block (which then
-  // holds that piece of state); otherwise into the device.
+  // holds that piece of state); otherwise into the device, marking what a change there
+  // makes stale.
   template <class Write>
   Result change(StatePiece piece, Write write);
+  // Brings the draw's prepared set-up up to date with the state.
+  void preparePipeline(Surface* target, bool pretransformed);
 
   Result draw(PrimitiveType type, std::uint32_t primitiveCount, const void* indices,
               Format indexFormat, std::int64_t baseVertex, std::uint32_t minIndex,
@@ -186,10 +211,16 @@ class SoftwareDevice final : public Device {
   DrawStatistics stats_;
   bool forceGeneric_ = false;
 
-  // Per-draw working storage, kept to avoid allocating on every draw.
-  std::vector<TransformedVertex> vertices_;
+  // The prepared set-up, valid for the state as it is except for the dirty parts.
+  std::uint32_t dirty_ = kDirtyAll;
+  int preparedSamplers_ = 0;  // samplers_[0 .. n - 1] belong to the stages that run
   std::array<SamplerView, kMaxTextureStages> samplers_;
   PixelContext pixel_;
+  VertexProcessing vertexProcessing_;
+  RoutineCounts routineCounts_;
+
+  // Per-draw working storage, kept to avoid allocating on every draw.
+  std::vector<TransformedVertex> vertices_;
   SetupOptions setup_;
   ClipRect clip_;
   Cull cull_ = Cull::None;

@@ -84,6 +84,7 @@ Result SoftwareStateBlock::capture() {
 Result SoftwareStateBlock::apply() {
   if (device_->recordingBlock_) return kInvalidCall;
   copy(values_, device_->state_);
+  device_->dirty_ = SoftwareDevice::kDirtyAll;
   return kOk;
 }
 

@@ -7,12 +7,8 @@ using namespace vexlor::platform::gpu::soft::sampling;
 
 namespace vexlor::platform::gpu::soft {
 
-void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out) {
-  out.bound = texture != nullptr;
-  if (!texture) return;
-  out.cube = texture->isCube();
-  out.levels = int(std::min<std::uint32_t>(texture->levelCount(), kMaxMipLevels));
-  int faces = out.cube ? 6 : 1;
+void refreshSamplerTexels(Texture* texture, SamplerView& out) {
+  const int faces = out.cube ? 6 : 1;
   for (int f = 0; f < faces; ++f) {
     for (int l = 0; l < out.levels; ++l) {
       Surface& s = texture->surface(std::uint32_t(f), std::uint32_t(l));
@@ -23,6 +19,15 @@ void prepareSampler(Texture* texture, const DeviceState& state, int sampler, Sam
       v.height = int(s.height());
     }
   }
+}
+
+void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out) {
+  out.bound = texture != nullptr;
+  if (!texture) return;
+  out.cube = texture->isCube();
+  out.levels = int(std::min<std::uint32_t>(texture->levelCount(), kMaxMipLevels));
+  out.decodes = !texture->surface(0, 0).directSampling();
+  refreshSamplerTexels(texture, out);
   Format fmt = texture->format();
   out.alphaOr = (fmt == Format::X8R8G8B8) ? 0xFF000000U : 0;
   auto ss = [&](SamplerState s) { return state.ss(sampler, s); };

@@ -22,6 +22,7 @@ constexpr int kMaxMipLevels = 15;
 struct SamplerView {
   bool bound = false;
   bool cube = false;
+  bool decodes = false;  // texels come from a decoded copy, which changes with the texture
   int levels = 0;
   MipLevelView level[6][kMaxMipLevels];  // [face][level]; face 0 only for plain textures
   std::uint32_t alphaOr = 0;  // formats without alpha read opaque
@@ -123,6 +124,10 @@ inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, fl
 
 // Prepares a sampler from a texture and its sampler states (decodes levels that changed).
 void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out);
+
+// Points a prepared sampler at its texture's texels again, decoding levels that changed
+// since (a sampler that reads the texture in place needs nothing).
+void refreshSamplerTexels(Texture* texture, SamplerView& view);
 
 // lod: log2 of texels per pixel at level 0 (ignored without mip filtering unless > 0 for
 // the min/mag choice).
