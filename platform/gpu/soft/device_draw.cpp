@@ -115,15 +115,6 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
     clip_.x1 = std::min(clip_.x1, s.right);
     clip_.y1 = std::min(clip_.y1, s.bottom);
   }
-  setup_.texSetMask = pixel_.texSetMask;
-  setup_.texComponents = pixel_.texComponents;
-  setup_.flat = ShadeMode(state_.rs(RenderState::ShadeMode)) == ShadeMode::Flat;
-  cull_ = Cull(state_.rs(RenderState::CullMode));
-  fill_ = FillMode(state_.rs(RenderState::FillMode));
-  pointSize_ = std::clamp(state_.rsFloat(RenderState::PointSize), state_.rsFloat(RenderState::PointSizeMin),
-                          std::max(state_.rsFloat(RenderState::PointSizeMax), 1.0f));
-  if (!(pointSize_ > 0.0f)) pointSize_ = 1.0f;
-
   minIndex_ = indices ? minIndex : 0;
   routineCounts_.count(pixel_.routine);
   ++stats_.drawCalls;
@@ -162,6 +153,15 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
     Surface* depth = depthStencil_.get();
     if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
     preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+    // Primitive setup reads the same states.
+    setup_.texSetMask = pixel_.texSetMask;
+    setup_.texComponents = pixel_.texComponents;
+    setup_.flat = ShadeMode(state_.rs(RenderState::ShadeMode)) == ShadeMode::Flat;
+    cull_ = Cull(state_.rs(RenderState::CullMode));
+    fill_ = FillMode(state_.rs(RenderState::FillMode));
+    pointSize_ = std::clamp(state_.rsFloat(RenderState::PointSize), state_.rsFloat(RenderState::PointSizeMin),
+                            std::max(state_.rsFloat(RenderState::PointSizeMax), 1.0f));
+    if (!(pointSize_ > 0.0f)) pointSize_ = 1.0f;
     dirty_ &= ~kPixelInputs;
   }
   // The row kernels in use can be switched between draws (tests and measurements do).

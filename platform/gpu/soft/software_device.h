@@ -149,9 +149,6 @@ class SoftwareDevice final : public Device {
   // How many draws the row `routine` of pixelRoutines() shaded.
   std::uint64_t routineDraws(int routine) const { return routineCounts_.draws(routine); }
 
-  // The state as it is now (state blocks read and write it).
-  DeviceState& state() { return state_; }
-
  private:
   friend Result createSoftwareDevice(const DeviceCreation&, PresentParameters&, Device**);
   friend class SoftwareStateBlock;
