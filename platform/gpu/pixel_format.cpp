@@ -93,8 +93,10 @@ constexpr std::uint32_t kSmallCodes = 128;
 constexpr auto kSmallIndex = [] {
   std::array<std::uint8_t, kSmallCodes> index{};
   index.fill(0xFF);
-  for (std::size_t i = 0; i < kFormatCount; ++i)
-    if (std::uint32_t(kFormats[i].format) < kSmallCodes) index[std::uint32_t(kFormats[i].format)] = std::uint8_t(i);
+  for (std::size_t i = 0; i < kFormatCount; ++i) {
+    const std::uint32_t code = std::uint32_t(kFormats[i].format);
+    if (code < kSmallCodes) index[code] = std::uint8_t(i);
+  }
   return index;
 }();
 static_assert(kFormatCount < 0xFF);
@@ -195,7 +197,8 @@ std::uint32_t unpackPixel(const PixelLayout& l, std::uint32_t raw) {
 std::uint32_t packPixel(const PixelLayout& l, std::uint32_t argb) {
   const std::uint32_t raw = narrow(argb >> 24, l.alpha) | l.unused;
   if (l.luminance) return raw | narrow(luminance(argb), l.red);
-  return raw | narrow((argb >> 16) & 255, l.red) | narrow((argb >> 8) & 255, l.green) | narrow(argb & 255, l.blue);
+  return raw | narrow((argb >> 16) & 255, l.red) | narrow((argb >> 8) & 255, l.green) |
+         narrow(argb & 255, l.blue);
 }
 
 std::uint32_t readPixel(Format format, const std::uint8_t* p) {

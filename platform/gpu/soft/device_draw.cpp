@@ -12,6 +12,9 @@ namespace vexlor::platform::gpu::soft {
 
 namespace {
 
+// Pre-transformed vertices go through as they are.
+const VertexProcessing kPassThrough{};
+
 std::uint64_t verticesFor(PrimitiveType type, std::uint64_t primitives) {
   switch (type) {
     case PrimitiveType::PointList: return primitives;
@@ -102,8 +105,8 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   preparePipeline(target, input.pretransformed);
   if (vertices_.size() < count) vertices_.resize(count);
   fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-  static const VertexProcessing kPassThrough{};
-  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(), std::uint32_t(count));
+  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(),
+                  std::uint32_t(count));
 
   const Viewport& v = state_.viewport;
   clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
@@ -143,8 +146,10 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
       preparedSamplers_ = s + 1;
     }
   } else {
-    for (int s = 0; s < preparedSamplers_; ++s)
-      if (samplers_[s].bound && samplers_[s].decodes) refreshSamplerTexels(state_.textures[s].get(), samplers_[s]);
+    for (int s = 0; s < preparedSamplers_; ++s) {
+      if (samplers_[s].bound && samplers_[s].decodes)
+        refreshSamplerTexels(state_.textures[s].get(), samplers_[s]);
+    }
   }
 
   constexpr std::uint32_t kPixelInputs =
