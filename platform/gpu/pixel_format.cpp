@@ -85,53 +85,26 @@ constexpr FormatInfo kFormats[] = {
     blocks(Format::Dxt4, "DXT4", 16, kPremultiplied),
     blocks(Format::Dxt5, "DXT5", 16, 0),
 };
-constexpr std::size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
-
-// Row numbers of the small codes (every code but the compressed ones), so a lookup is one
-// load; 0xFF marks a code without a row.
-constexpr std::uint32_t kSmallCodes = 128;
-constexpr auto kSmallIndex = [] {
-  std::array<std::uint8_t, kSmallCodes> index{};
-  index.fill(0xFF);
-  for (std::size_t i = 0; i < kFormatCount; ++i) {
-    const std::uint32_t code = std::uint32_t(kFormats[i].format);
-    if (code < kSmallCodes) index[code] = std::uint8_t(i);
-  }
-  return index;
-}();
-static_assert(kFormatCount < 0xFF);
-
-const FormatInfo& row(Format format) {
-  static constexpr FormatInfo kNone{};
-  const FormatInfo* f = findFormat(format);
-  return f ? *f : kNone;
-}
 
 }  // namespace
 
-std::span<const FormatInfo> formatTable() { return kFormats; }
+constexpr FormatInfo detail::kNoFormat{};
 
-const FormatInfo* findFormat(Format format) {
-  const std::uint32_t code = std::uint32_t(format);
-  if (code < kSmallCodes) {
-    const std::uint8_t i = kSmallIndex[code];
-    return i == 0xFF ? nullptr : &kFormats[i];
-  }
+constexpr std::array<const FormatInfo*, 128> detail::kFormatByCode = [] {
+  std::array<const FormatInfo*, 128> byCode{};
+  byCode.fill(&kNoFormat);
   for (const FormatInfo& f : kFormats)
-    if (f.format == format) return &f;
-  return nullptr;
+    if (std::uint32_t(f.format) < 128) byCode[std::uint32_t(f.format)] = &f;
+  return byCode;
+}();
+
+const FormatInfo& detail::largeFormat(Format format) {
+  for (const FormatInfo& f : kFormats)
+    if (f.format == format) return f;
+  return kNoFormat;
 }
 
-int formatBits(Format format) { return row(format).depthBits; }
-int bytesPerPixel(Format format) { return row(format).bytes; }
-bool isCompressed(Format format) { return row(format).blockBytes != 0; }
-int compressedBlockBytes(Format format) { return row(format).blockBytes; }
-bool isDepthFormat(Format format) { return row(format).has(kDepth); }
-int stencilBits(Format format) { return row(format).stencilBits; }
-bool hasAlpha(Format format) { return row(format).has(kAlpha); }
-bool isRenderTargetFormat(Format format) { return row(format).has(kRenderTarget); }
-bool isTextureFormat(Format format) { return row(format).has(kTexture); }
-bool isDisplayFormat(Format format) { return row(format).has(kDisplay); }
+std::span<const FormatInfo> formatTable() { return kFormats; }
 
 std::size_t rowBytes(Format format, std::uint32_t width) {
   if (int block = compressedBlockBytes(format)) return std::size_t((width + 3) / 4) * block;
@@ -205,7 +178,7 @@ std::uint32_t readPixel(Format format, const std::uint8_t* p) {
   // The formats of nearly every surface, straight.
   if (format == Format::A8R8G8B8) return load32(p);
   if (format == Format::X8R8G8B8) return load32(p) | 0xFF000000U;
-  const FormatInfo& f = row(format);
+  const FormatInfo& f = formatInfo(format);
   if (f.layout != ChannelLayout::Argb && f.layout != ChannelLayout::Luminance) return 0;
   return unpackPixel(f.pixel, loadLe(p, f.bytes));
 }
@@ -217,7 +190,7 @@ void writePixel(Format format, std::uint8_t* p, std::uint32_t argb) {
     std::memcpy(p, &v, 4);
     return;
   }
-  const FormatInfo& f = row(format);
+  const FormatInfo& f = formatInfo(format);
   if (f.layout != ChannelLayout::Argb && f.layout != ChannelLayout::Luminance) return;
   storeLe(p, f.bytes, packPixel(f.pixel, argb));
 }
@@ -305,7 +278,7 @@ void decodeToArgb(Format format, const std::uint8_t* src, std::size_t srcPitch,
     }
     return;
   }
-  const FormatInfo& f = row(format);
+  const FormatInfo& f = formatInfo(format);
   const bool decodable = f.layout == ChannelLayout::Argb || f.layout == ChannelLayout::Luminance;
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* line = src + y * srcPitch;

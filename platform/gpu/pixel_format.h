@@ -4,6 +4,7 @@
 // all read this table; adding a format means adding its row.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -72,24 +73,44 @@ struct FormatInfo {
 
 // Every format the device knows, one row each.
 std::span<const FormatInfo> formatTable();
+
+namespace detail {
+// The rows of the codes below 128 by code (kNoFormat where the table has none), so that
+// the questions below, asked for every lock and pixel copy, cost a load or two.
+extern const FormatInfo kNoFormat;
+extern const std::array<const FormatInfo*, 128> kFormatByCode;
+const FormatInfo& largeFormat(Format format);  // the four-letter codes
+}  // namespace detail
+
+// The row of a format, or an empty row (no size, no uses) for a code the table lacks.
+inline const FormatInfo& formatInfo(Format format) {
+  const std::uint32_t code = std::uint32_t(format);
+  return code < 128 ? *detail::kFormatByCode[code] : detail::largeFormat(format);
+}
 // The row of a format; null for a code the table does not have.
-const FormatInfo* findFormat(Format format);
+inline const FormatInfo* findFormat(Format format) {
+  const FormatInfo& f = formatInfo(format);
+  return &f == &detail::kNoFormat ? nullptr : &f;
+}
 
 // Bits per pixel the way the engine counts them (0 for formats it has no depth for).
-int formatBits(Format format);
+inline int formatBits(Format format) { return formatInfo(format).depthBits; }
 
 // Storage size: bytes per pixel for plain formats; 0 for block-compressed formats.
-int bytesPerPixel(Format format);
-bool isCompressed(Format format);
-int compressedBlockBytes(Format format);  // 8 for DXT1, 16 for DXT2-5, 0 otherwise
-bool isDepthFormat(Format format);
-int stencilBits(Format format);
-bool hasAlpha(Format format);
+inline int bytesPerPixel(Format format) { return formatInfo(format).bytes; }
+inline bool isCompressed(Format format) { return formatInfo(format).blockBytes != 0; }
+// 8 for DXT1, 16 for DXT2-5, 0 otherwise.
+inline int compressedBlockBytes(Format format) { return formatInfo(format).blockBytes; }
+inline bool isDepthFormat(Format format) { return formatInfo(format).has(format_flags::kDepth); }
+inline int stencilBits(Format format) { return formatInfo(format).stencilBits; }
+inline bool hasAlpha(Format format) { return formatInfo(format).has(format_flags::kAlpha); }
 
 // Formats the rasterizer can render into and that textures may use.
-bool isRenderTargetFormat(Format format);
-bool isTextureFormat(Format format);
-bool isDisplayFormat(Format format);
+inline bool isRenderTargetFormat(Format format) {
+  return formatInfo(format).has(format_flags::kRenderTarget);
+}
+inline bool isTextureFormat(Format format) { return formatInfo(format).has(format_flags::kTexture); }
+inline bool isDisplayFormat(Format format) { return formatInfo(format).has(format_flags::kDisplay); }
 
 // Bytes of one row of pixels (or one row of blocks) and the number of rows stored.
 std::size_t rowBytes(Format format, std::uint32_t width);
