@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/module_table.h"
+#include "platform/gpu/pixel_format.h"
 #include "vexlor/display.h"
 
 namespace vexlor {
@@ -17,35 +18,7 @@ DisplayState& displayState() {
   return state;
 }
 
-int formatDepth(gpu::Format format) {
-  using F = gpu::Format;
-  switch (format) {
-    case F::R8G8B8:
-      return 24;
-    case F::A8R8G8B8:
-    case F::X8R8G8B8:
-    case F::A2B10G10R10:
-    case F::G16R16:
-      return 32;
-    case F::R5G6B5:
-    case F::X1R5G5B5:
-    case F::A1R5G5B5:
-    case F::A4R4G4B4:
-    case F::A8R3G3B2:
-    case F::X4R4G4B4:
-    case F::A8L8:
-      return 16;
-    case F::A8:
-    case F::R3G3B2:
-    case F::A8P8:
-    case F::P8:
-    case F::L8:
-    case F::A4L4:
-      return 8;
-    default:
-      return 0;
-  }
-}
+int formatDepth(gpu::Format format) { return gpu::formatBits(format); }
 
 namespace display {
 

@@ -37,7 +37,7 @@ gpu::Ref<gpu::Surface> loadIntoTarget(const std::string& path, gpu::Format forma
   CoreData* core = state().core;
   if (core->UnlockMediaFile) core->UnlockMediaFile(path.c_str());
   imagefile::LoadOptions options;
-  options.format = static_cast<imagefile::PixelFormat>(format);
+  options.format = format;
   options.filter = imagefile::Filter::None;
   options.colorKey = 0;
   imagefile::Image image;

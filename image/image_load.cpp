@@ -33,9 +33,8 @@ bool hasOwnAlpha(const std::string& end) {
   return end == ".dds" || end == ".png" || end == ".tga";
 }
 
-gpu::Format textureFormatFor(imf::PixelFormat format) {
-  const gpu::Format f = gpu::Format(std::uint32_t(format));
-  return gpu::isTextureFormat(f) ? f : gpu::Format::A8R8G8B8;
+gpu::Format textureFormatFor(gpu::Format format) {
+  return gpu::isTextureFormat(format) ? format : gpu::Format::A8R8G8B8;
 }
 
 // Copies decoded levels into a texture (one face). False when the shapes disagree.
@@ -78,7 +77,7 @@ gpu::Texture* plainTexture(std::uint32_t width, std::uint32_t height, std::uint3
 
 // A texture from a decoded image, with the decoded levels.
 gpu::Texture* textureOf(const imf::Image& decoded) {
-  const gpu::Format format = gpu::Format(std::uint32_t(decoded.format));
+  const gpu::Format format = decoded.format;
   gpu::Texture* texture =
       plainTexture(decoded.width, decoded.height, std::uint32_t(decoded.levels.size()), format);
   if (texture && !uploadLevels(texture, decoded.levels, gpu::CubeFace::PositiveX)) {
@@ -117,12 +116,12 @@ gpu::Texture* loadTexture(const std::string& path, const std::string& end, int t
 
   if (textureFlag == 2 && divide != kOneTexelDivide) {
     options.cube = true;
-    options.format = imf::PixelFormat(std::uint32_t(textureFormatFor(info.format)));
+    options.format = textureFormatFor(info.format);
     options.width = options.height = w;
     options.filter = imf::Filter::Box;
     options.mipLevels = 0;
     if (!imf::loadFile(path, options, decoded, error) || decoded.faces.size() != 6) return nullptr;
-    const gpu::Format format = gpu::Format(std::uint32_t(decoded.format));
+    const gpu::Format format = decoded.format;
     if (gpu::failed(displayDevice()->createCubeTexture(decoded.width,
                                                 std::uint32_t(decoded.faces[0].size()), 0, format,
                                                 gpu::Pool::Managed, &texture)))
@@ -150,7 +149,7 @@ gpu::Texture* loadTexture(const std::string& path, const std::string& end, int t
     h = std::min(h, desc.height);
     *width = int(w);
     *height = int(h);
-    options.format = imf::PixelFormat(std::uint32_t(format));
+    options.format = format;
     options.width = desc.width;
     options.height = desc.height;
     options.filter = imf::Filter::Point;
@@ -167,14 +166,14 @@ gpu::Texture* loadTexture(const std::string& path, const std::string& end, int t
   if (!hasOwnAlpha(end)) {
     // Keyed: every level in the image format; level 0 point-sampled so exact sizes stay
     // exact, the smaller levels reduced from it.
-    options.format = imf::PixelFormat(std::uint32_t(s.imageFormat));
+    options.format = s.imageFormat;
     options.width = w;
     options.height = h;
     options.filter = imf::Filter::Point;
     options.colorKey = s.colorKey;
     options.mipLevels = 0;
   } else {
-    options.format = imf::PixelFormat(std::uint32_t(textureFormatFor(info.format)));
+    options.format = textureFormatFor(info.format);
     if (scaled) {
       options.width = w;
       options.height = h;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu/device.h"
+#include "platform/gpu/device_backends.h"
 #include "platform/gpu/pixel_format.h"
 #include "platform/os/window.h"
 
@@ -42,7 +43,7 @@ std::vector<DisplayMode> defaultDisplayModes(Format format, int screenWidth, int
 
 Graphics* Graphics::create(std::uint32_t sdkVersion) {
   if (sdkVersion != kSdkVersion) return nullptr;
-  auto* g = new Graphics();
+  auto* g = new Graphics(deviceBackend());
   const AdapterSettings& s = adapterSettings();
   int sw = os::screenWidth(), sh = os::screenHeight();
   g->desktop_ = s.desktop ? *s.desktop
@@ -65,7 +66,7 @@ Result Graphics::getAdapterIdentifier(std::uint32_t adapter, std::uint32_t,
   if (adapter != 0) return kInvalidCall;
   out = AdapterIdentifier{};
   std::strncpy(out.driver, "vexlor_gpu", sizeof out.driver - 1);
-  std::strncpy(out.description, kAdapterDescription, sizeof out.description - 1);
+  std::strncpy(out.description, backend_->description, sizeof out.description - 1);
   std::strncpy(out.deviceName, "\\\\.\\DISPLAY1", sizeof out.deviceName - 1);
   return kOk;
 }
@@ -96,44 +97,9 @@ Result Graphics::getAdapterDisplayMode(std::uint32_t adapter, DisplayMode& out) 
   return kOk;
 }
 
-Caps Graphics::softwareCaps() {
-  Caps c;
-  c.deviceType = DeviceType::Hal;
-  c.devCaps = kDevCapsHwTransformAndLight;
-  c.primitiveMiscCaps = kPrimitiveMiscCapsColorWriteEnable | kPrimitiveMiscCapsBlendOp |
-                        kPrimitiveMiscCapsSeparateAlphaBlend;
-  c.rasterCaps = kRasterCapsScissorTest | kRasterCapsMipMapLodBias;
-  c.zCmpCaps = c.alphaCmpCaps = 0xFF;       // every compare function
-  c.srcBlendCaps = c.destBlendCaps = 0x3FFF;  // every blend factor
-  c.shadeCaps = 0x4208;                     // Gouraud colour, specular and alpha
-  c.textureCaps = 0x4 | 0x2 | 0x800 | 0x4000;  // alpha, pow2-free, cube map, mip map
-  c.textureFilterCaps = c.cubeTextureFilterCaps = 0x03030300;  // point and linear min/mag/mip
-  c.textureAddressCaps = 0x3F;              // wrap, mirror, clamp, border, independent, mirror once
-  c.lineCaps = 0x1F;
-  c.maxTextureWidth = c.maxTextureHeight = 16384;
-  c.maxTextureRepeat = 8192;
-  c.maxTextureAspectRatio = 16384;
-  c.stencilCaps = 0x1FF;
-  c.fvfCaps = 8;
-  c.textureOpCaps = 0x03FFFFFF;
-  c.maxTextureBlendStages = kMaxTextureStages;
-  c.maxSimultaneousTextures = kMaxTextureStages;
-  c.maxActiveLights = 8;
-  c.maxUserClipPlanes = 0;
-  c.maxPointSize = 64.0f;
-  c.maxPrimitiveCount = 0xFFFFFF;
-  c.maxVertexIndex = 0xFFFFFF;
-  c.maxStreams = kMaxStreams;
-  c.maxStreamStride = 508;
-  c.presentationIntervals = kPresentIntervalOne | kPresentIntervalTwo | kPresentIntervalThree |
-                            kPresentIntervalFour | kPresentIntervalImmediate;
-  c.numSimultaneousRts = 1;
-  return c;
-}
-
 Result Graphics::getDeviceCaps(std::uint32_t adapter, DeviceType type, Caps& out) const {
   if (adapter != 0 || type != DeviceType::Hal) return kInvalidCall;
-  out = softwareCaps();
+  out = backend_->caps();
   return kOk;
 }
 
@@ -200,11 +166,6 @@ Result Graphics::createDevice(std::uint32_t adapter, DeviceType type, std::uintp
   if (vp != kCreateSoftwareVertexProcessing && !settings.hardwareVertexProcessing)
     return kInvalidCall;
   if (!focusWindow && !params.deviceWindow) return kInvalidCall;
-  auto device = Ref<Device>::adopt(new Device());
-  device->graphics_ = Ref<Graphics>(this);
-  device->focusWindow_ = focusWindow;
-  device->behavior_ = behaviorFlags;
-  device->desktop_ = desktop_;
   if (!params.windowed) {
     // Full screen needs a listed mode.
     bool listed = std::any_of(modes_.begin(), modes_.end(), [&](const DisplayMode& m) {
@@ -213,10 +174,7 @@ Result Graphics::createDevice(std::uint32_t adapter, DeviceType type, std::uintp
     });
     if (!listed) return kInvalidCall;
   }
-  Result r = device->createSwapChain(params);
-  if (failed(r)) return r;
-  *out = device.detach();
-  return kOk;
+  return backend_->create(DeviceCreation{this, focusWindow, behaviorFlags, desktop_}, params, out);
 }
 
 }  // namespace vexlor::platform::gpu

@@ -1,5 +1,6 @@
-// The graphics system: one adapter (our software rasterizer), its display modes, caps
-// and format checks, and device creation.
+// The graphics system: one adapter, its display modes, caps and format checks, and device
+// creation. The device implementation behind the adapter is the one VEXLOR_GPU chose
+// (device_backends.h); the adapter answers for it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace vexlor::platform::gpu {
 
 class Device;
+struct DeviceBackend;
 
 // Process-wide adapter settings, read when a graphics system is created (and, for the
 // device creation result, at each creation). Tests replace them; resetAdapterSettings()
@@ -31,8 +33,6 @@ void resetAdapterSettings();
 
 // The default modes for a format on a screen of the given size.
 std::vector<DisplayMode> defaultDisplayModes(Format format, int screenWidth, int screenHeight);
-
-constexpr const char* kAdapterDescription = "Vexlor Software Rasterizer";
 
 class Graphics final : public RefCounted {
  public:
@@ -62,10 +62,12 @@ class Graphics final : public RefCounted {
   Result createDevice(std::uint32_t adapter, DeviceType type, std::uintptr_t focusWindow,
                       std::uint32_t behaviorFlags, PresentParameters& params, Device** out);
 
-  static Caps softwareCaps();
+  // The device implementation this adapter creates.
+  const DeviceBackend& backend() const { return *backend_; }
 
  private:
-  Graphics() = default;
+  explicit Graphics(const DeviceBackend& backend) : backend_(&backend) {}
+  const DeviceBackend* backend_;
   std::vector<DisplayMode> modes_;
   DisplayMode desktop_;
 };

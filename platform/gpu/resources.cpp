@@ -48,12 +48,13 @@ std::uint32_t Surface::release() {
 Result Surface::lockRect(LockedRect& out, const Rect* rect, std::uint32_t flags) {
   (void)flags;
   if (!lockable_ || locked_) return kInvalidCall;
+  const FormatInfo& format = formatInfo(desc_.format);
   Rect r{0, 0, std::int32_t(desc_.width), std::int32_t(desc_.height)};
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
         rect->left >= rect->right || rect->top >= rect->bottom)
       return kInvalidCall;
-    if (isCompressed(desc_.format) &&
+    if (format.blockBytes &&
         ((rect->left | rect->top) & 3 ||
          ((rect->right & 3) && rect->right != r.right) ||
          ((rect->bottom & 3) && rect->bottom != r.bottom)))
@@ -61,10 +62,10 @@ Result Surface::lockRect(LockedRect& out, const Rect* rect, std::uint32_t flags)
     r = *rect;
   }
   std::size_t offset;
-  if (isCompressed(desc_.format))
-    offset = std::size_t(r.top / 4) * pitch_ + std::size_t(r.left / 4) * compressedBlockBytes(desc_.format);
+  if (format.blockBytes)
+    offset = std::size_t(r.top / 4) * pitch_ + std::size_t(r.left / 4) * format.blockBytes;
   else
-    offset = std::size_t(r.top) * pitch_ + std::size_t(r.left) * bytesPerPixel(desc_.format);
+    offset = std::size_t(r.top) * pitch_ + std::size_t(r.left) * format.bytes;
   out.bits = storage_.get() + offset;
   out.pitch = std::int32_t(pitch_);
   locked_ = true;

@@ -3,6 +3,7 @@
 // a number stored by a caller means the same thing here.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace vexlor::platform::gpu {
@@ -464,6 +465,11 @@ enum class RenderState : std::uint32_t {
   BlendOpAlpha = 209,
 };
 constexpr std::uint32_t kRenderStateCount = 210;
+
+// Render states that hold a number with a fraction (fog start and end, point sizes, ...)
+// hold the bits of a float.
+constexpr std::uint32_t floatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+constexpr float bitsFloat(std::uint32_t u) { return std::bit_cast<float>(u); }
 
 // Values of render states.
 enum class ZBufferType : std::uint32_t { False = 0, True = 1, UseW = 2 };

@@ -22,7 +22,7 @@ constexpr uint32_t kCaps2Cube = 0x200, kCaps2AllFaces = 0xFC00, kCaps2Volume = 0
 struct Header {
   uint32_t width = 0, height = 0, levels = 1, faces = 1;
   PixelFormat stored = PixelFormat::Unknown;  // a DXT code, or Unknown for `layout`
-  Layout layout;
+  gpu::PixelLayout layout;                    // the file's own masks
   ImageInfo info;
 };
 
@@ -30,20 +30,17 @@ uint32_t le32(const uint8_t* p) { return readRaw(p, 4); }
 
 uint64_t layoutLevelSize(const Header& h, uint32_t w, uint32_t hgt) {
   if (h.stored != PixelFormat::Unknown) return levelSize(h.stored, w, hgt);
-  return uint64_t(w) * (h.layout.bits / 8) * hgt;
+  return uint64_t(w) * h.layout.bytes * hgt;
 }
 
 // One of our formats with exactly this layout, or Unknown.
-PixelFormat formatOfLayout(const Layout& l) {
-  static constexpr PixelFormat kCandidates[] = {
-      PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8, PixelFormat::R8G8B8,   PixelFormat::R5G6B5,
-      PixelFormat::X1R5G5B5, PixelFormat::A1R5G5B5, PixelFormat::A4R4G4B4, PixelFormat::X4R4G4B4,
-      PixelFormat::A8,       PixelFormat::L8,       PixelFormat::A8L8};
-  for (PixelFormat f : kCandidates) {
-    const Layout& c = *layoutOf(f);
-    if (c.bits == l.bits && c.a == l.a && c.r == l.r && c.g == l.g && c.b == l.b &&
-        c.luminance == l.luminance)
-      return f;
+PixelFormat formatOfLayout(const gpu::PixelLayout& l) {
+  for (const gpu::FormatInfo& f : gpu::formatTable()) {
+    if (f.layout != gpu::ChannelLayout::Argb && f.layout != gpu::ChannelLayout::Luminance) continue;
+    const gpu::PixelLayout& c = f.pixel;
+    if (c.bytes == l.bytes && c.alpha.mask == l.alpha.mask && c.red.mask == l.red.mask &&
+        c.green.mask == l.green.mask && c.blue.mask == l.blue.mask && c.luminance == l.luminance)
+      return f.format;
   }
   return PixelFormat::Unknown;
 }
@@ -100,27 +97,31 @@ bool parseHeader(const uint8_t* d, size_t size, Header& h, std::string& error) {
     h.info.format = h.stored;
     h.info.channels = 4;
   } else {
-    Layout& l = h.layout;
-    l.bits = bits;
-    l.luminance = (pfFlags & kPfLuminance) != 0;
-    l.r = (pfFlags & (kPfRgb | kPfLuminance)) ? le32(d + 92) : 0;
-    l.g = (pfFlags & kPfRgb) ? le32(d + 96) : 0;
-    l.b = (pfFlags & kPfRgb) ? le32(d + 100) : 0;
-    l.a = (pfFlags & (kPfAlphaPixels | kPfAlpha)) ? le32(d + 104) : 0;
+    const uint32_t r = (pfFlags & (kPfRgb | kPfLuminance)) ? le32(d + 92) : 0;
+    const uint32_t g = (pfFlags & kPfRgb) ? le32(d + 96) : 0;
+    const uint32_t b = (pfFlags & kPfRgb) ? le32(d + 100) : 0;
+    const uint32_t a = (pfFlags & (kPfAlphaPixels | kPfAlpha)) ? le32(d + 104) : 0;
     const bool sizeOk = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    const uint64_t all = uint64_t(l.r) | l.g | l.b | l.a;
+    const uint64_t all = uint64_t(r) | g | b | a;
     if ((pfFlags & kPfPalette8) || !sizeOk || all == 0 || (all >> bits) != 0) {
       error = "unsupported DDS format";
       return false;
     }
+    gpu::PixelLayout& l = h.layout;
+    l.bytes = uint8_t(bits / 8);
+    l.luminance = (pfFlags & kPfLuminance) != 0;
+    l.red = gpu::Channel(r);
+    l.green = gpu::Channel(g);
+    l.blue = gpu::Channel(b);
+    l.alpha = gpu::Channel(a);
     PixelFormat f = formatOfLayout(l);
     if (f == PixelFormat::Unknown) {
       // Other layouts (blue first, ten-bit channels, ...) load through A8R8G8B8.
-      f = l.luminance ? (l.a ? PixelFormat::A8L8 : PixelFormat::L8)
-                      : (l.a ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
+      f = l.luminance ? (a ? PixelFormat::A8L8 : PixelFormat::L8)
+                      : (a ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
     }
     h.info.format = f;
-    h.info.channels = l.luminance ? (l.a ? 2 : 1) : (l.r || l.g || l.b) ? (l.a ? 4 : 3) : 1;
+    h.info.channels = l.luminance ? (a ? 2 : 1) : (r || g || b) ? (a ? 4 : 3) : 1;
   }
 
   uint64_t needed = 0;
@@ -170,9 +171,9 @@ bool readDds(const uint8_t* data, size_t size, Decoded& out, std::string& error)
         continue;
       }
       Argb argb{w, hgt, std::vector<uint32_t>(size_t(w) * hgt)};
-      const uint32_t pixelBytes = h.layout.bits / 8;
+      const uint32_t pixelBytes = h.layout.bytes;
       for (size_t k = 0; k < argb.px.size(); ++k)
-        argb.px[k] = unpackPixel(h.layout, readRaw(raw.bytes.data() + k * pixelBytes, pixelBytes));
+        argb.px[k] = gpu::unpackPixel(h.layout, readRaw(raw.bytes.data() + k * pixelBytes, pixelBytes));
       face.push_back(encodeLevel(argb, PixelFormat::A8R8G8B8));
     }
   }
@@ -184,7 +185,7 @@ void writeDds(const std::vector<std::vector<Level>>& chains, PixelFormat format,
   const Level& top = chains.front().front();
   const uint32_t levels = uint32_t(chains.front().size());
   const bool cube = chains.size() == 6;
-  const bool compressed = blockBytes(format) != 0;
+  const bool compressed = isCompressed(format);
   uint32_t h[31] = {};  // the header after the magic
   h[0] = 124;
   h[1] = kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat |
@@ -199,13 +200,14 @@ void writeDds(const std::vector<std::vector<Level>>& chains, PixelFormat format,
     pf[1] = kPfFourCC;
     pf[2] = static_cast<uint32_t>(format);
   } else {
-    const Layout& l = *layoutOf(format);
-    pf[1] = (l.luminance ? kPfLuminance : (l.r ? kPfRgb : kPfAlpha)) | (l.a && l.r ? kPfAlphaPixels : 0);
-    pf[3] = l.bits;
-    pf[4] = l.r;
-    pf[5] = l.g;
-    pf[6] = l.b;
-    pf[7] = l.a;
+    const gpu::PixelLayout& l = imageFormat(format)->pixel;
+    const uint32_t a = l.alpha.mask, r = l.red.mask;
+    pf[1] = (l.luminance ? kPfLuminance : (r ? kPfRgb : kPfAlpha)) | (a && r ? kPfAlphaPixels : 0);
+    pf[3] = l.bytes * 8u;
+    pf[4] = r;
+    pf[5] = l.green.mask;
+    pf[6] = l.blue.mask;
+    pf[7] = a;
   }
   h[26] = kCapsTexture | (levels > 1 ? kCapsComplex | kCapsMipmap : 0) | (cube ? kCapsComplex : 0);
   h[27] = cube ? kCaps2Cube | kCaps2AllFaces : 0;

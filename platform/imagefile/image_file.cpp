@@ -16,11 +16,6 @@ namespace {
 
 bool supported(PixelFormat format) { return bitsPerPixel(format) != 0; }
 
-bool hasAlpha(PixelFormat format) {
-  const detail::Layout* l = detail::layoutOf(format);
-  return l ? l->a != 0 : isCompressed(format);
-}
-
 bool readInfo(const uint8_t* d, size_t size, ImageInfo& info, std::string& error) {
   if (detail::isDds(d, size)) return detail::readDdsInfo(d, size, info, error);
   return detail::stbInfo(d, size, info, error);
@@ -238,10 +233,10 @@ bool saveMemory(FileKind kind, const Image& image, std::vector<uint8_t>& out, st
   }
   const Argb top = detail::decodeLevel(image.format, chains[0]->front());
   if (kind == FileKind::Dib) {
-    detail::writeDib(top, hasAlpha(image.format), out);
+    detail::writeDib(top, gpu::hasAlpha(image.format), out);
     return true;
   }
-  return detail::stbWrite(kind, top, hasAlpha(image.format), options.jpegQuality, out, error);
+  return detail::stbWrite(kind, top, gpu::hasAlpha(image.format), options.jpegQuality, out, error);
 }
 
 bool saveFile(const std::string& path, FileKind kind, const Image& image, std::string& error,

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/pixel_format.h"
+
 namespace vexlor::platform::imagefile {
 
 constexpr uint32_t fourCC(char a, char b, char c, char d) {
@@ -23,28 +25,12 @@ constexpr uint32_t fourCC(char a, char b, char c, char d) {
          uint32_t(uint8_t(d)) << 24;
 }
 
-// The pixel formats of the device, with the numeric codes programs and files use.
-// Uncompressed pixels are little-endian words: A8R8G8B8 is the 32-bit value 0xAARRGGBB.
-// DXT levels hold 4 x 4 blocks (8 bytes each for DXT1, 16 for the others).
-enum class PixelFormat : uint32_t {
-  Unknown = 0,
-  R8G8B8 = 20,
-  A8R8G8B8 = 21,
-  X8R8G8B8 = 22,
-  R5G6B5 = 23,
-  X1R5G5B5 = 24,
-  A1R5G5B5 = 25,
-  A4R4G4B4 = 26,
-  A8 = 28,
-  X4R4G4B4 = 30,
-  L8 = 50,
-  A8L8 = 51,
-  Dxt1 = fourCC('D', 'X', 'T', '1'),
-  Dxt2 = fourCC('D', 'X', 'T', '2'),
-  Dxt3 = fourCC('D', 'X', 'T', '3'),
-  Dxt4 = fourCC('D', 'X', 'T', '4'),
-  Dxt5 = fourCC('D', 'X', 'T', '5'),
-};
+// Pixel formats are the device's (one enum, one table: platform/gpu/pixel_format.h), with
+// the numeric codes programs and files use. Uncompressed pixels are little-endian words:
+// A8R8G8B8 is the 32-bit value 0xAARRGGBB. DXT levels hold 4 x 4 blocks (8 bytes each for
+// DXT1, 16 for the others). Images load into and save from every format the table gives a
+// channel layout or blocks.
+using PixelFormat = gpu::Format;
 
 enum class FileKind { Bmp, Jpeg, Png, Tga, Dds, Dib };
 
@@ -131,7 +117,7 @@ bool generateMipChain(Image& image, uint32_t levels, std::string& error);
 // case), none for other names.
 std::optional<FileKind> fileKindFromName(const std::string& name);
 
-uint32_t bitsPerPixel(PixelFormat format);  // 0 for Unknown or an unsupported code
-bool isCompressed(PixelFormat format);
+uint32_t bitsPerPixel(PixelFormat format);  // 0 for Unknown or a format images cannot have
+using gpu::isCompressed;
 
 }  // namespace vexlor::platform::imagefile

@@ -16,71 +16,7 @@ namespace detail {
 
 namespace {
 
-constexpr Layout kR8G8B8{24, 0, 0xFF0000, 0xFF00, 0xFF, false, 0};
-constexpr Layout kA8R8G8B8{32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF, false, 0};
-constexpr Layout kX8R8G8B8{32, 0, 0xFF0000, 0xFF00, 0xFF, false, 0xFF000000};
-constexpr Layout kR5G6B5{16, 0, 0xF800, 0x07E0, 0x001F, false, 0};
-constexpr Layout kX1R5G5B5{16, 0, 0x7C00, 0x03E0, 0x001F, false, 0x8000};
-constexpr Layout kA1R5G5B5{16, 0x8000, 0x7C00, 0x03E0, 0x001F, false, 0};
-constexpr Layout kA4R4G4B4{16, 0xF000, 0x0F00, 0x00F0, 0x000F, false, 0};
-constexpr Layout kX4R4G4B4{16, 0, 0x0F00, 0x00F0, 0x000F, false, 0xF000};
-constexpr Layout kA8{8, 0xFF, 0, 0, 0, false, 0};
-constexpr Layout kL8{8, 0, 0xFF, 0, 0, true, 0};
-constexpr Layout kA8L8{16, 0xFF00, 0xFF, 0, 0, true, 0};
-
-// A channel of any width scaled to 8 bits, rounded.
-uint32_t channelIn(uint32_t raw, uint32_t mask, uint32_t absent) {
-  if (!mask) return absent;
-  const int shift = std::countr_zero(mask);
-  const uint64_t max = mask >> shift;
-  const uint64_t v = (raw & mask) >> shift;
-  return uint32_t((v * 255 + max / 2) / max);
-}
-
-// An 8-bit channel into a mask, keeping the top bits (no rounding, as the device stores it).
-uint32_t channelOut(uint32_t c8, uint32_t mask) {
-  if (!mask) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const uint64_t max = uint64_t(mask) >> shift;
-  const uint64_t v = bits <= 8 ? c8 >> (8 - bits) : (c8 * max + 127) / 255;
-  return uint32_t(v << shift);
-}
-
-uint32_t rgb565(uint16_t c) {
-  const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-  return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
-uint32_t mix(uint32_t c0, uint32_t c1, uint32_t w0, uint32_t w1) {
-  uint32_t out = 0xFF000000u;
-  for (int s = 0; s < 24; s += 8) {
-    const uint32_t a = (c0 >> s) & 0xFF, b = (c1 >> s) & 0xFF;
-    out |= ((a * w0 + b * w1) / (w0 + w1)) << s;
-  }
-  return out;
-}
-
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-// The colour half of every DXT block; DXT1 alone knows the three-colour mode with
-// transparent black at index 3.
-void decodeColorBlock(const uint8_t* p, bool dxt1, uint32_t out[16]) {
-  const uint16_t c0 = le16(p), c1 = le16(p + 2);
-  uint32_t palette[4] = {rgb565(c0), rgb565(c1), 0, 0};
-  if (c0 > c1 || !dxt1) {
-    palette[2] = mix(palette[0], palette[1], 2, 1);
-    palette[3] = mix(palette[0], palette[1], 1, 2);
-  } else {
-    palette[2] = mix(palette[0], palette[1], 1, 1);
-    palette[3] = 0;
-  }
-  const uint32_t bits = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 |
-                        uint32_t(p[7]) << 24;
-  for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
-}
-
-void setAlpha(uint32_t& px, uint32_t a) { px = (px & 0xFFFFFF) | a << 24; }
 
 // DXT2 and DXT4 store colour multiplied by alpha.
 void unpremultiply(uint32_t& px) {
@@ -123,7 +59,10 @@ void encodeDxt1WithAlpha(const uint8_t rgba[64], uint8_t out[8]) {
   stb_compress_dxt_block(block, opaque, 0, STB_DXT_HIGHQUAL);
   uint16_t c0 = le16(block), c1 = le16(block + 2);
   if (c0 > c1) std::swap(c0, c1);
-  const uint32_t palette[3] = {rgb565(c0), rgb565(c1), mix(rgb565(c0), rgb565(c1), 1, 1)};
+  // The palette as a reader decodes it: these end points with indices 0 to 3 on one row.
+  const uint8_t probe[8] = {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), 0xE4, 0, 0, 0};
+  uint32_t palette[16];
+  gpu::decodeDxtBlock(PixelFormat::Dxt1, probe, palette);
   uint32_t bits = 0;
   for (int i = 0; i < 16; ++i) {
     uint32_t index = 3;
@@ -174,37 +113,9 @@ void encodeBlock(PixelFormat format, uint8_t rgba[64], uint8_t* out) {
 
 }  // namespace
 
-const Layout* layoutOf(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::R8G8B8: return &kR8G8B8;
-    case PixelFormat::A8R8G8B8: return &kA8R8G8B8;
-    case PixelFormat::X8R8G8B8: return &kX8R8G8B8;
-    case PixelFormat::R5G6B5: return &kR5G6B5;
-    case PixelFormat::X1R5G5B5: return &kX1R5G5B5;
-    case PixelFormat::A1R5G5B5: return &kA1R5G5B5;
-    case PixelFormat::A4R4G4B4: return &kA4R4G4B4;
-    case PixelFormat::X4R4G4B4: return &kX4R4G4B4;
-    case PixelFormat::A8: return &kA8;
-    case PixelFormat::L8: return &kL8;
-    case PixelFormat::A8L8: return &kA8L8;
-    default: return nullptr;
-  }
-}
-
-uint32_t unpackPixel(const Layout& l, uint32_t raw) {
-  const uint32_t a = channelIn(raw, l.a, 255);
-  if (l.luminance) {
-    const uint32_t v = channelIn(raw, l.r, 0);
-    return a << 24 | v << 16 | v << 8 | v;
-  }
-  return a << 24 | channelIn(raw, l.r, 0) << 16 | channelIn(raw, l.g, 0) << 8 | channelIn(raw, l.b, 0);
-}
-
-uint32_t packPixel(const Layout& l, uint32_t argb) {
-  const uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-  uint32_t raw = channelOut(a, l.a) | l.x;
-  if (l.luminance) return raw | channelOut((r * 54 + g * 183 + b * 19 + 128) >> 8, l.r);
-  return raw | channelOut(r, l.r) | channelOut(g, l.g) | channelOut(b, l.b);
+const gpu::FormatInfo* imageFormat(PixelFormat format) {
+  const gpu::FormatInfo* f = gpu::findFormat(format);
+  return f && f->layout != gpu::ChannelLayout::None ? f : nullptr;
 }
 
 uint32_t readRaw(const uint8_t* p, uint32_t bytes) {
@@ -213,65 +124,20 @@ uint32_t readRaw(const uint8_t* p, uint32_t bytes) {
   return v;
 }
 
-uint32_t blockBytes(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::Dxt1: return 8;
-    case PixelFormat::Dxt2:
-    case PixelFormat::Dxt3:
-    case PixelFormat::Dxt4:
-    case PixelFormat::Dxt5: return 16;
-    default: return 0;
-  }
-}
-
 uint32_t levelPitch(PixelFormat format, uint32_t width) {
-  if (const uint32_t bb = blockBytes(format)) return std::max(1u, (width + 3) / 4) * bb;
-  const Layout* l = layoutOf(format);
-  return l ? width * (l->bits / 8) : 0;
+  const gpu::FormatInfo* f = imageFormat(format);
+  if (!f) return 0;
+  if (f->blockBytes) return std::max(1u, (width + 3) / 4) * f->blockBytes;
+  return width * f->bytes;
 }
 
 uint64_t levelSize(PixelFormat format, uint32_t width, uint32_t height) {
-  const uint64_t rows = blockBytes(format) ? std::max(1u, (height + 3) / 4) : height;
+  const uint64_t rows = isCompressed(format) ? std::max(1u, (height + 3) / 4) : height;
   return rows * levelPitch(format, width);
 }
 
 uint32_t fullChainLength(uint32_t width, uint32_t height) {
   return uint32_t(std::bit_width(std::max({width, height, 1u})));
-}
-
-void decodeBlock(PixelFormat format, const uint8_t* block, uint32_t out[16]) {
-  switch (format) {
-    case PixelFormat::Dxt1:
-      decodeColorBlock(block, true, out);
-      return;
-    case PixelFormat::Dxt2:
-    case PixelFormat::Dxt3:
-      decodeColorBlock(block + 8, false, out);
-      for (int i = 0; i < 16; ++i) setAlpha(out[i], ((block[i / 2] >> (4 * (i & 1))) & 0xF) * 17);
-      break;
-    case PixelFormat::Dxt4:
-    case PixelFormat::Dxt5: {
-      decodeColorBlock(block + 8, false, out);
-      const uint32_t a0 = block[0], a1 = block[1];
-      uint32_t alpha[8] = {a0, a1};
-      if (a0 > a1) {
-        for (uint32_t i = 2; i < 8; ++i) alpha[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
-      } else {
-        for (uint32_t i = 2; i < 6; ++i) alpha[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
-        alpha[6] = 0;
-        alpha[7] = 255;
-      }
-      uint64_t bits = 0;
-      for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
-      for (int i = 0; i < 16; ++i) setAlpha(out[i], alpha[(bits >> (3 * i)) & 7]);
-      break;
-    }
-    default:
-      std::fill(out, out + 16, 0u);
-      return;
-  }
-  if (format == PixelFormat::Dxt2 || format == PixelFormat::Dxt4)
-    for (int i = 0; i < 16; ++i) unpremultiply(out[i]);
 }
 
 static_assert(std::endian::native == std::endian::little, "A8R8G8B8 rows are copied as words");
@@ -284,23 +150,26 @@ Argb decodeLevel(PixelFormat format, const Level& level) {
                   size_t(level.width) * 4);
     return out;
   }
-  if (const uint32_t bb = blockBytes(format)) {
+  const gpu::FormatInfo& f = *imageFormat(format);
+  if (const uint32_t bb = f.blockBytes) {
+    const bool premultiplied = f.has(gpu::format_flags::kPremultiplied);
     uint32_t px[16];
     for (uint32_t by = 0; by * 4 < level.height; ++by)
       for (uint32_t bx = 0; bx * 4 < level.width; ++bx) {
-        decodeBlock(format, level.bytes.data() + size_t(by) * level.pitch + size_t(bx) * bb, px);
+        gpu::decodeDxtBlock(format, level.bytes.data() + size_t(by) * level.pitch + size_t(bx) * bb, px);
+        if (premultiplied)
+          for (uint32_t& p : px) unpremultiply(p);
         for (uint32_t y = 0; y < 4 && by * 4 + y < level.height; ++y)
           for (uint32_t x = 0; x < 4 && bx * 4 + x < level.width; ++x)
             out.px[size_t(by * 4 + y) * level.width + bx * 4 + x] = px[y * 4 + x];
       }
     return out;
   }
-  const Layout& l = *layoutOf(format);
-  const uint32_t bytes = l.bits / 8;
+  const uint32_t bytes = f.bytes;
   for (uint32_t y = 0; y < level.height; ++y) {
     const uint8_t* row = level.bytes.data() + size_t(y) * level.pitch;
     for (uint32_t x = 0; x < level.width; ++x)
-      out.px[size_t(y) * level.width + x] = unpackPixel(l, readRaw(row + size_t(x) * bytes, bytes));
+      out.px[size_t(y) * level.width + x] = gpu::unpackPixel(f.pixel, readRaw(row + size_t(x) * bytes, bytes));
   }
   return out;
 }
@@ -312,7 +181,8 @@ Level encodeLevel(const Argb& image, PixelFormat format) {
     std::memcpy(out.bytes.data(), image.px.data(), out.bytes.size());
     return out;
   }
-  if (const uint32_t bb = blockBytes(format)) {
+  const gpu::FormatInfo& f = *imageFormat(format);
+  if (const uint32_t bb = f.blockBytes) {
     uint8_t rgba[64];
     for (uint32_t by = 0; by * 4 < image.height; ++by)
       for (uint32_t bx = 0; bx * 4 < image.width; ++bx) {
@@ -330,12 +200,11 @@ Level encodeLevel(const Argb& image, PixelFormat format) {
       }
     return out;
   }
-  const Layout& l = *layoutOf(format);
-  const uint32_t bytes = l.bits / 8;
+  const uint32_t bytes = f.bytes;
   for (uint32_t y = 0; y < image.height; ++y) {
     uint8_t* row = out.bytes.data() + size_t(y) * out.pitch;
     for (uint32_t x = 0; x < image.width; ++x) {
-      const uint32_t raw = packPixel(l, image.px[size_t(y) * image.width + x]);
+      const uint32_t raw = gpu::packPixel(f.pixel, image.px[size_t(y) * image.width + x]);
       for (uint32_t i = 0; i < bytes; ++i) row[size_t(x) * bytes + i] = uint8_t(raw >> (8 * i));
     }
   }
@@ -402,12 +271,9 @@ Argb scale(const Argb& src, uint32_t width, uint32_t height, Filter filter) {
 }  // namespace detail
 
 uint32_t bitsPerPixel(PixelFormat format) {
-  if (format == PixelFormat::Dxt1) return 4;
-  if (detail::blockBytes(format)) return 8;
-  const detail::Layout* l = detail::layoutOf(format);
-  return l ? l->bits : 0;
+  const gpu::FormatInfo* f = detail::imageFormat(format);
+  if (!f) return 0;
+  return f->blockBytes ? f->blockBytes / 2 : f->bytes * 8u;  // a block holds 16 pixels
 }
-
-bool isCompressed(PixelFormat format) { return detail::blockBytes(format) != 0; }
 
 }  // namespace vexlor::platform::imagefile

@@ -1,4 +1,5 @@
-// Internal: pixel layouts, conversion through 32-bit ARGB, scaling and DXT blocks.
+// Internal: conversion of whole levels through 32-bit ARGB (the pixels themselves go through
+// the device's format table and codec), scaling, and DXT encoding.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +15,11 @@ struct Argb {
   std::vector<uint32_t> px;
 };
 
-// An uncompressed layout by bit masks. For luminance layouts `r` holds the luminance mask.
-// `x` marks unused bits, which are written as ones.
-struct Layout {
-  uint32_t bits = 0;
-  uint32_t a = 0, r = 0, g = 0, b = 0;
-  bool luminance = false;
-  uint32_t x = 0;
-};
-
-const Layout* layoutOf(PixelFormat format);  // null for DXT and unknown formats
-uint32_t unpackPixel(const Layout& layout, uint32_t raw);
-uint32_t packPixel(const Layout& layout, uint32_t argb);
+// The table row of a format images can have: one with a channel layout or blocks. Null
+// for the others.
+const gpu::FormatInfo* imageFormat(PixelFormat format);
 uint32_t readRaw(const uint8_t* p, uint32_t bytes);
 
-uint32_t blockBytes(PixelFormat format);  // 0 unless DXT
 uint32_t levelPitch(PixelFormat format, uint32_t width);
 uint64_t levelSize(PixelFormat format, uint32_t width, uint32_t height);
 uint32_t fullChainLength(uint32_t width, uint32_t height);
@@ -39,8 +30,5 @@ Argb decodeLevel(PixelFormat format, const Level& level);
 Level encodeLevel(const Argb& image, PixelFormat format);
 
 Argb scale(const Argb& src, uint32_t width, uint32_t height, Filter filter);
-
-// One 4 x 4 block to 16 ARGB pixels (row-major).
-void decodeBlock(PixelFormat format, const uint8_t* block, uint32_t out[16]);
 
 }  // namespace vexlor::platform::imagefile::detail

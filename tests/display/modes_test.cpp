@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/gpu/device_backends.h"
 #include "tests/display/display_fixture.h"
 #include "vexlor/gfx2d.h"
 
@@ -224,12 +225,12 @@ TEST_F(DisplayTest, AdapterQueries) {
   EXPECT_EQ(AdapterCount(), 1);
   EXPECT_EQ(IsHardwareDevice(), 1);
   char* name = CurrentGraphicsCard(nullptr);
-  EXPECT_STREQ(name, gpu::kAdapterDescription);
+  EXPECT_STREQ(name, gpu::deviceBackend().description);
   name = CurrentGraphicsCard(name);  // the old string is freed
   FreeString(name);
   ListGraphicsCards();
   ASSERT_EQ(core().ResultList.count, 1);
-  EXPECT_STREQ(core().ResultList.items[0].text, gpu::kAdapterDescription);
+  EXPECT_STREQ(core().ResultList.items[0].text, gpu::deviceBackend().description);
   EXPECT_FALSE(core().ResultList.hasValues);
 }
 

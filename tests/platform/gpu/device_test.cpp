@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "gpu_test_support.h"
+#include "platform/gpu/device_backends.h"
 #include "platform/os/window.h"
 
 namespace vexlor::platform::gpu::testing {
@@ -28,6 +30,34 @@ TEST_F(AdapterTest, DescribesItselfAndTheDesktop) {
   EXPECT_EQ(desktop.format, Format::X8R8G8B8);
   EXPECT_EQ(g->getAdapterCount(), 1u);
   EXPECT_EQ(g->getAdapterIdentifier(1, 0, id), kInvalidCall);
+}
+
+// VEXLOR_GPU picks the device implementation; a name this build lacks is reported and the
+// default used, so a typo never leaves a program without a device.
+TEST_F(AdapterTest, VexlorGpuChoosesTheDevice) {
+  std::string note;
+  for (const char* value : {static_cast<const char*>(nullptr), "", "soft"}) {
+    EXPECT_EQ(&chooseDeviceBackend(value, note), &deviceBackends()[0]) << (value ? value : "(unset)");
+    EXPECT_TRUE(note.empty()) << note;
+  }
+  EXPECT_STREQ(deviceBackends()[0].name, "soft");
+  EXPECT_EQ(&chooseDeviceBackend("vulkan", note), &deviceBackends()[0]);
+  EXPECT_NE(note.find("VEXLOR_GPU=vulkan"), std::string::npos) << note;
+  EXPECT_NE(note.find("soft"), std::string::npos) << note;
+  // The adapter answers for the device it makes.
+  auto g = Ref<Graphics>::adopt(Graphics::create(kSdkVersion));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(&g->backend(), &deviceBackend());
+  Caps adapterCaps, deviceCaps;
+  ASSERT_EQ(g->getDeviceCaps(0, DeviceType::Hal, adapterCaps), kOk);
+  PresentParameters pp;
+  pp.windowed = true;
+  pp.backBufferWidth = pp.backBufferHeight = 8;
+  Device* d = nullptr;
+  ASSERT_EQ(g->createDevice(0, DeviceType::Hal, 1, kCreateHardwareVertexProcessing, pp, &d), kOk);
+  auto dev = Ref<Device>::adopt(d);
+  ASSERT_EQ(dev->getDeviceCaps(deviceCaps), kOk);
+  EXPECT_EQ(std::memcmp(&adapterCaps, &deviceCaps, sizeof(Caps)), 0);
 }
 
 TEST_F(AdapterTest, DefaultModesRepeatSizesAtSeveralRatesUpToTheScreen) {

@@ -175,5 +175,48 @@ TEST(PixelFormats, RoundTripsKeepFullAndZeroChannels) {
   EXPECT_EQ(mul255(128, 128), 64u);
 }
 
+// Every row of the format table must describe a format the codec can honour, so a new
+// format is checked the moment its row is added.
+TEST(PixelFormats, EveryRowOfTheTableHolds) {
+  for (const FormatInfo& f : formatTable()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(findFormat(f.format), &f);
+    EXPECT_EQ(f.layout == ChannelLayout::Blocks, f.blockBytes != 0);
+    if (f.blockBytes) {
+      EXPECT_EQ(f.bytes, 0);
+      EXPECT_TRUE(f.blockBytes == 8 || f.blockBytes == 16);
+    }
+    if (f.has(format_flags::kRenderTarget) || f.has(format_flags::kDisplay)) {
+      EXPECT_EQ(f.layout, ChannelLayout::Argb);  // the rasterizer and present go through the codec
+    }
+    if (f.has(format_flags::kTexture)) {
+      EXPECT_NE(f.layout, ChannelLayout::None);
+    }
+    if (f.layout != ChannelLayout::Argb && f.layout != ChannelLayout::Luminance) continue;
+    const PixelLayout& p = f.pixel;
+    ASSERT_GE(f.bytes, 1);
+    ASSERT_LE(f.bytes, 4);
+    const std::uint64_t word = (std::uint64_t(1) << (8 * f.bytes)) - 1;
+    std::uint64_t seen = 0;
+    for (const Channel* c : {&p.alpha, &p.red, &p.green, &p.blue}) {
+      EXPECT_EQ(c->mask & ~word, 0u);
+      EXPECT_EQ(seen & c->mask, 0u);
+      EXPECT_TRUE(c->contiguous);
+      seen |= c->mask;
+    }
+    EXPECT_EQ(seen & p.unused, 0u);
+    EXPECT_EQ(f.has(format_flags::kAlpha), p.alpha.mask != 0);
+    // Full and empty channels pass through exactly; absent alpha reads opaque, absent colour
+    // black, and grey is the same in every channel.
+    for (std::uint32_t in : {0xFFFFFFFFu, 0x00000000u, 0xFF000000u, 0x00FFFFFFu}) {
+      std::uint8_t buf[4] = {};
+      writePixel(f.format, buf, in);
+      const std::uint32_t alpha = p.alpha.mask ? in & 0xFF000000u : 0xFF000000u;
+      const std::uint32_t colour = p.red.mask || p.luminance ? in & 0xFFFFFFu : 0;
+      EXPECT_EQ(readPixel(f.format, buf), alpha | colour) << std::hex << in;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::platform::gpu::testing

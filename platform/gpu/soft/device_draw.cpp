@@ -1,0 +1,289 @@
+// Drawing: primitive assembly from the draw calls, then fetch -> processing -> clipping
+// -> setup -> rasterization -> pixel pipeline.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gpu/soft/software_device.h"
+#include "platform/gpu/soft/primitive_setup.h"
+#include "platform/gpu/soft/rasterizer.h"
+#include "platform/gpu/soft/vertex_processing.h"
+
+namespace vexlor::platform::gpu::soft {
+
+namespace {
+
+// Pre-transformed vertices go through as they are.
+const VertexProcessing kPassThrough{};
+
+std::uint64_t verticesFor(PrimitiveType type, std::uint64_t primitives) {
+  switch (type) {
+    case PrimitiveType::PointList: return primitives;
+    case PrimitiveType::LineList: return primitives * 2;
+    case PrimitiveType::LineStrip: return primitives + 1;
+    case PrimitiveType::TriangleList: return primitives * 3;
+    case PrimitiveType::TriangleStrip: case PrimitiveType::TriangleFan: return primitives + 2;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Result SoftwareDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                             std::uint32_t primitiveCount) {
+  StreamView views[kMaxStreams];
+  for (int i = 0; i < kMaxStreams; ++i) {
+    const StreamSource& s = state_.streams[i];
+    if (!s.buffer) continue;
+    views[i] = StreamView{s.buffer->data() + s.offset, s.buffer->size() - s.offset, s.stride};
+  }
+  return draw(type, primitiveCount, nullptr, Format::Unknown, 0, 0, 0, startVertex, views);
+}
+
+Result SoftwareDevice::drawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
+                                    std::uint32_t minVertexIndex, std::uint32_t numVertices,
+                                    std::uint32_t startIndex, std::uint32_t primitiveCount) {
+  if (!state_.indices) return kInvalidCall;
+  IndexBuffer& ib = *state_.indices;
+  std::uint32_t indexBytes = ib.format() == Format::Index32 ? 4 : 2;
+  std::uint64_t needed = verticesFor(type, primitiveCount);
+  if ((std::uint64_t(startIndex) + needed) * indexBytes > ib.size()) return kInvalidCall;
+  StreamView views[kMaxStreams];
+  for (int i = 0; i < kMaxStreams; ++i) {
+    const StreamSource& s = state_.streams[i];
+    if (!s.buffer) continue;
+    views[i] = StreamView{s.buffer->data() + s.offset, s.buffer->size() - s.offset, s.stride};
+  }
+  return draw(type, primitiveCount, ib.data() + std::size_t(startIndex) * indexBytes, ib.format(),
+              baseVertexIndex, minVertexIndex, numVertices, 0, views);
+}
+
+Result SoftwareDevice::drawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
+                               const void* vertices, std::uint32_t stride) {
+  if (!vertices || stride == 0) return kInvalidCall;
+  StreamView views[kMaxStreams];
+  std::uint64_t count = verticesFor(type, primitiveCount);
+  views[0] = StreamView{static_cast<const std::uint8_t*>(vertices), std::size_t(count * stride), stride};
+  Result r = draw(type, primitiveCount, nullptr, Format::Unknown, 0, 0, 0, 0, views);
+  state_.streams[0] = StreamSource{};
+  state_.indices.reset();
+  return r;
+}
+
+Result SoftwareDevice::drawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minVertexIndex,
+                                      std::uint32_t numVertices, std::uint32_t primitiveCount,
+                                      const void* indices, Format indexFormat,
+                                      const void* vertices, std::uint32_t stride) {
+  if (!vertices || !indices || stride == 0) return kInvalidCall;
+  if (indexFormat != Format::Index16 && indexFormat != Format::Index32) return kInvalidCall;
+  StreamView views[kMaxStreams];
+  views[0] = StreamView{static_cast<const std::uint8_t*>(vertices),
+                        std::size_t(std::uint64_t(minVertexIndex) + numVertices) * stride, stride};
+  Result r = draw(type, primitiveCount, indices, indexFormat, 0, minVertexIndex, numVertices, 0, views);
+  state_.streams[0] = StreamSource{};
+  state_.indices.reset();
+  return r;
+}
+
+Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, const void* indices,
+                    Format indexFormat, std::int64_t baseVertex, std::uint32_t minIndex,
+                    std::uint32_t numVertices, std::uint32_t firstVertex,
+                    const StreamView* streams) {
+  std::uint64_t needed = verticesFor(type, primitiveCount);
+  if (needed == 0 && primitiveCount != 0) return kInvalidCall;
+  if (!state_.declaration || recordingBlock_) return kInvalidCall;
+  if (lost_ != LostState::None) return kOk;  // a lost device drops draws quietly
+  if (primitiveCount == 0) return kOk;
+  VertexInput input;
+  if (!compileVertexInput(*state_.declaration, streams, input)) return kInvalidCall;
+  std::uint64_t first = indices ? std::uint64_t(baseVertex + minIndex) : firstVertex;
+  std::uint64_t count = indices ? numVertices : needed;
+  if (indices && baseVertex + std::int64_t(minIndex) < 0) return kInvalidCall;
+  if (first + count > input.vertexLimit || count > (1u << 24)) return kInvalidCall;
+  Surface* target = renderTargets_[0].get();
+  if (!target) return kInvalidCall;
+
+  preparePipeline(target, input.pretransformed);
+  if (vertices_.size() < count) vertices_.resize(count);
+  fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
+  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(),
+                  std::uint32_t(count));
+
+  const Viewport& v = state_.viewport;
+  clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
+                   int(std::min<std::uint64_t>(std::uint64_t(v.y) + v.height, target->height()))};
+  if (state_.rs(RenderState::ScissorTestEnable)) {
+    const Rect& s = state_.scissor;
+    clip_.x0 = std::max(clip_.x0, s.left);
+    clip_.y0 = std::max(clip_.y0, s.top);
+    clip_.x1 = std::min(clip_.x1, s.right);
+    clip_.y1 = std::min(clip_.y1, s.bottom);
+  }
+  minIndex_ = indices ? minIndex : 0;
+  routineCounts_.count(pixel_.routine);
+  ++stats_.drawCalls;
+  stats_.primitives += primitiveCount;
+  if (!clip_.empty()) drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
+  target->markModified();
+  return kOk;
+}
+
+void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
+  // Pre-transformed vertices need none of it; the transform waits for the next draw
+  // that does.
+  if (!pretransformed && (dirty_ & (kDirtyTransforms | kDirtyViewport))) {
+    prepareVertexProcessing(state_, false, vertexProcessing_);
+    dirty_ &= ~(kDirtyTransforms | kDirtyViewport);
+  }
+
+  // Samplers for the stages that run. Unchanged, they still follow their textures' pixels
+  // where those are read through a decoded copy.
+  constexpr std::uint32_t kSamplerInputs = kDirtyStages | kDirtySamplers | kDirtyTextures;
+  if (dirty_ & kSamplerInputs) {
+    preparedSamplers_ = 0;
+    for (int s = 0; s < kMaxTextureStages; ++s) {
+      if (TextureOp(state_.tss(s, TextureStageState::ColorOp)) == TextureOp::Disable) break;
+      prepareSampler(state_.textures[s].get(), state_, s, samplers_[s]);
+      preparedSamplers_ = s + 1;
+    }
+  } else {
+    for (int s = 0; s < preparedSamplers_; ++s) {
+      if (samplers_[s].bound && samplers_[s].decodes)
+        refreshSamplerTexels(state_.textures[s].get(), samplers_[s]);
+    }
+  }
+
+  constexpr std::uint32_t kPixelInputs =
+      kDirtyTargets | kDirtyRenderStates | kSamplerInputs | kDirtyRoutine;
+  if (dirty_ & kPixelInputs) {
+    Surface* depth = depthStencil_.get();
+    if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
+    preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+    // Primitive setup reads the same states.
+    setup_.texSetMask = pixel_.texSetMask;
+    setup_.texComponents = pixel_.texComponents;
+    setup_.flat = ShadeMode(state_.rs(RenderState::ShadeMode)) == ShadeMode::Flat;
+    cull_ = Cull(state_.rs(RenderState::CullMode));
+    fill_ = FillMode(state_.rs(RenderState::FillMode));
+    pointSize_ = std::clamp(state_.rsFloat(RenderState::PointSize), state_.rsFloat(RenderState::PointSizeMin),
+                            std::max(state_.rsFloat(RenderState::PointSizeMax), 1.0f));
+    if (!(pointSize_ > 0.0f)) pointSize_ = 1.0f;
+    dirty_ &= ~kPixelInputs;
+  }
+  // The row kernels in use can be switched between draws (tests and measurements do).
+  pixel_.kernels = &spanKernels();
+}
+
+void SoftwareDevice::drawPrimitives(PrimitiveType type, std::uint32_t count, const void* indices,
+                            Format indexFormat, std::uint32_t vertexCount) {
+  // Resolves the i-th vertex of the draw; null when its index falls outside the range
+  // the caller declared (that primitive is skipped).
+  const std::uint8_t* idx8 = static_cast<const std::uint8_t*>(indices);
+  auto vertexAt = [&](std::uint64_t i) -> const TransformedVertex* {
+    std::uint64_t v = i;
+    if (idx8) {
+      if (indexFormat == Format::Index32) {
+        std::uint32_t x;
+        std::memcpy(&x, idx8 + i * 4, 4);
+        v = x;
+      } else {
+        std::uint16_t x;
+        std::memcpy(&x, idx8 + i * 2, 2);
+        v = x;
+      }
+      v -= minIndex_;
+    }
+    return v < vertexCount ? &vertices_[v] : nullptr;
+  };
+  switch (type) {
+    case PrimitiveType::PointList:
+      for (std::uint32_t i = 0; i < count; ++i)
+        if (auto* p = vertexAt(i)) drawPoint(*p);
+      break;
+    case PrimitiveType::LineList:
+    case PrimitiveType::LineStrip:
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t a = type == PrimitiveType::LineList ? 2ull * i : i;
+        auto* p = vertexAt(a);
+        auto* q = vertexAt(a + 1);
+        if (p && q) drawLine(*p, *q);
+      }
+      break;
+    case PrimitiveType::TriangleList:
+      for (std::uint32_t i = 0; i < count; ++i) {
+        auto *a = vertexAt(3ull * i), *b = vertexAt(3ull * i + 1), *c = vertexAt(3ull * i + 2);
+        if (a && b && c) drawTriangle(*a, *b, *c, *a);
+      }
+      break;
+    case PrimitiveType::TriangleStrip:
+      for (std::uint32_t i = 0; i < count; ++i) {
+        auto *a = vertexAt(i), *b = vertexAt(i + 1), *c = vertexAt(i + 2);
+        if (!(a && b && c)) continue;
+        // Every other triangle is turned round so all face the same way.
+        if (i & 1) drawTriangle(*b, *a, *c, *a);
+        else drawTriangle(*a, *b, *c, *a);
+      }
+      break;
+    case PrimitiveType::TriangleFan:
+      for (std::uint32_t i = 0; i < count; ++i) {
+        auto *a = vertexAt(0), *b = vertexAt(i + 1), *c = vertexAt(i + 2);
+        if (a && b && c) drawTriangle(*a, *b, *c, *b);
+      }
+      break;
+  }
+}
+
+void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
+                          const TransformedVertex& c, const TransformedVertex& provoking) {
+  if (!vertexUsable(a) || !vertexUsable(b) || !vertexUsable(c)) return;
+  Facing facing = triangleFacing(a, b, c);
+  if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
+  if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front))
+    return;
+  if (fill_ == FillMode::Point) {
+    drawPoint(a);
+    drawPoint(b);
+    drawPoint(c);
+    return;
+  }
+  if (fill_ == FillMode::Wireframe) {
+    drawLine(a, b);
+    drawLine(b, c);
+    drawLine(c, a);
+    return;
+  }
+  TriangleEdges edges;
+  Gradients g;
+  auto fill = [&] {
+    if (!g.perspective && pixel_.affineRows) rasterizeTriangleRows(edges, clip_, pixel_.affineRows, pixel_, g);
+    else rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
+  };
+  if (insideGuardBand(a) && insideGuardBand(b) && insideGuardBand(c)) {
+    if (setupTriangle(a, b, c, provoking, setup_, edges, g)) fill();
+    return;
+  }
+  TransformedVertex poly[9];
+  int n = clipTriangleToGuardBand(a, b, c, poly);
+  for (int i = 1; i + 1 < n; ++i) {
+    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, edges, g)) fill();
+  }
+}
+
+void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVertex& b) {
+  if (!vertexUsable(a) || !vertexUsable(b)) return;
+  TransformedVertex p = a, q = b;
+  if (!(insideGuardBand(p) && insideGuardBand(q)) && !clipLineToGuardBand(p, q)) return;
+  Gradients g;
+  setupLine(p, q, setup_, g);
+  rasterizeLine(p.pos[0], p.pos[1], q.pos[0], q.pos[1], clip_, g.perspective ? pixel_.span : pixel_.affineSpan,
+                pixel_, g);
+}
+
+void SoftwareDevice::drawPoint(const TransformedVertex& v) {
+  if (!vertexUsable(v) || !insideGuardBand(v)) return;
+  Gradients g;
+  setupPoint(v, setup_, g);
+  float size = v.pointSize > 0.0f ? std::min(v.pointSize, 64.0f) : pointSize_;
+  rasterizePoint(v.pos[0], v.pos[1], size, clip_, pixel_.affineSpan, pixel_, g);
+}
+
+}  // namespace vexlor::platform::gpu::soft

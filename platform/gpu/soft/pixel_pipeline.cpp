@@ -1,0 +1,572 @@
+#include "platform/gpu/soft/pixel_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/pixel_format.h"
+#include "platform/gpu/soft/routine_counts.h"
+
+namespace vexlor::platform::gpu::soft {
+
+namespace {
+
+inline std::uint32_t channelOf(std::uint32_t c, int i) { return (c >> (8 * i)) & 255; }
+
+inline std::uint32_t roundChannel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return std::uint32_t(v + 0.5f);
+}
+
+inline bool compare(Cmp f, std::uint32_t a, std::uint32_t b) {  // a op b
+  switch (f) {
+    case Cmp::Never: return false;
+    case Cmp::Less: return a < b;
+    case Cmp::Equal: return a == b;
+    case Cmp::LessEqual: return a <= b;
+    case Cmp::Greater: return a > b;
+    case Cmp::NotEqual: return a != b;
+    case Cmp::GreaterEqual: return a >= b;
+    default: return true;
+  }
+}
+
+// ---- Depth-stencil storage --------------------------------------------------------
+
+struct DepthStencil {
+  std::uint32_t depth, stencil;
+};
+
+inline DepthStencil readDepth(Format f, const std::uint8_t* p) {
+  switch (f) {
+    case Format::D16: case Format::D16Lockable: {
+      std::uint16_t v; std::memcpy(&v, p, 2); return {v, 0};
+    }
+    case Format::D15S1: {
+      std::uint16_t v; std::memcpy(&v, p, 2); return {std::uint32_t(v >> 1), std::uint32_t(v & 1)};
+    }
+    case Format::D32: {
+      std::uint32_t v; std::memcpy(&v, p, 4); return {v, 0};
+    }
+    default: {  // D24 family: depth in the high 24 bits
+      std::uint32_t v; std::memcpy(&v, p, 4);
+      return {v >> 8, f == Format::D24X4S4 ? (v & 15) : (f == Format::D24S8 ? v & 255 : 0)};
+    }
+  }
+}
+
+inline void writeDepth(Format f, std::uint8_t* p, DepthStencil ds) {
+  switch (f) {
+    case Format::D16: case Format::D16Lockable: {
+      std::uint16_t v = std::uint16_t(ds.depth); std::memcpy(p, &v, 2); break;
+    }
+    case Format::D15S1: {
+      std::uint16_t v = std::uint16_t((ds.depth << 1) | (ds.stencil & 1)); std::memcpy(p, &v, 2); break;
+    }
+    case Format::D32: std::memcpy(p, &ds.depth, 4); break;
+    default: {
+      std::uint32_t v = ds.depth << 8 | (ds.stencil & 255); std::memcpy(p, &v, 4); break;
+    }
+  }
+}
+
+inline std::uint32_t stencilOp(StencilOp op, std::uint32_t s, std::uint32_t ref, std::uint32_t max) {
+  switch (op) {
+    case StencilOp::Zero: return 0;
+    case StencilOp::Replace: return ref & max;
+    case StencilOp::IncrSat: return s < max ? s + 1 : max;
+    case StencilOp::DecrSat: return s > 0 ? s - 1 : 0;
+    case StencilOp::Invert: return ~s & max;
+    case StencilOp::Incr: return (s + 1) & max;
+    case StencilOp::Decr: return (s - 1) & max;
+    default: return s;
+  }
+}
+
+// True when the pixel survives; updates the buffer as the state asks.
+inline bool depthStencilTest(const PixelContext& c, std::uint8_t* p, float z, bool back) {
+  DepthStencil ds = readDepth(c.depthFormat, p);
+  DepthStencil out = ds;
+  std::uint32_t zi = std::uint32_t(std::clamp(double(z), 0.0, 1.0) * c.depthMax + 0.5);
+  int face = back && c.twoSided ? 1 : 0;
+  bool pass = true;
+  if (c.stencil) {
+    std::uint32_t ref = c.stencilRef & c.stencilMask & c.stencilMax;
+    std::uint32_t val = ds.stencil & c.stencilMask;
+    if (!compare(c.stencilFunc[face], ref, val)) {
+      out.stencil = stencilOp(c.stencilFail[face], ds.stencil, c.stencilRef, c.stencilMax);
+      pass = false;
+    }
+  }
+  if (pass && c.depthTest && !compare(c.depthFunc, zi, ds.depth)) {
+    if (c.stencil) out.stencil = stencilOp(c.stencilZFail[face], ds.stencil, c.stencilRef, c.stencilMax);
+    pass = false;
+  }
+  if (pass) {
+    if (c.stencil) out.stencil = stencilOp(c.stencilPass[face], ds.stencil, c.stencilRef, c.stencilMax);
+    if (c.depthTest && c.depthWrite) out.depth = zi;
+  }
+  if (c.stencil) {
+    std::uint32_t wm = c.stencilWriteMask & c.stencilMax;
+    out.stencil = (ds.stencil & ~wm) | (out.stencil & wm);
+  }
+  if (out.depth != ds.depth || out.stencil != ds.stencil) writeDepth(c.depthFormat, p, out);
+  return pass;
+}
+
+// ---- Blending -----------------------------------------------------------------------
+
+inline std::uint32_t factor(Blend f, std::uint32_t src, std::uint32_t dst, std::uint32_t bf,
+                            int ch) {
+  std::uint32_t sa = src >> 24, da = dst >> 24;
+  switch (f) {
+    case Blend::Zero: return 0;
+    case Blend::One: return 255;
+    case Blend::SrcColor: return channelOf(src, ch);
+    case Blend::InvSrcColor: return 255 - channelOf(src, ch);
+    case Blend::SrcAlpha: case Blend::BothSrcAlpha: return sa;
+    case Blend::InvSrcAlpha: case Blend::BothInvSrcAlpha: return 255 - sa;
+    case Blend::DestAlpha: return da;
+    case Blend::InvDestAlpha: return 255 - da;
+    case Blend::DestColor: return channelOf(dst, ch);
+    case Blend::InvDestColor: return 255 - channelOf(dst, ch);
+    case Blend::SrcAlphaSat: return ch == 3 ? 255 : std::min(sa, 255 - da);
+    case Blend::BlendFactor: return channelOf(bf, ch);
+    case Blend::InvBlendFactor: return 255 - channelOf(bf, ch);
+    default: return 255;
+  }
+}
+
+inline std::uint32_t blendPixel(const PixelContext& c, std::uint32_t src, std::uint32_t dst) {
+  Blend sb = c.srcBlend, db = c.destBlend;
+  // The "both" factors set the destination factor from the source alpha.
+  if (sb == Blend::BothSrcAlpha) db = Blend::InvSrcAlpha;
+  if (sb == Blend::BothInvSrcAlpha) db = Blend::SrcAlpha;
+  std::uint32_t out = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    Blend s = sb, d = db;
+    BlendOp op = c.blendOp;
+    if (ch == 3 && c.separateAlpha) {
+      s = c.srcBlendAlpha;
+      d = c.destBlendAlpha;
+      if (s == Blend::BothSrcAlpha) d = Blend::InvSrcAlpha;
+      if (s == Blend::BothInvSrcAlpha) d = Blend::SrcAlpha;
+      op = c.blendOpAlpha;
+    }
+    std::int32_t sc = std::int32_t(channelOf(src, ch)), dc = std::int32_t(channelOf(dst, ch));
+    std::int32_t v;
+    switch (op) {
+      case BlendOp::Min: v = std::min(sc, dc); break;
+      case BlendOp::Max: v = std::max(sc, dc); break;
+      default: {
+        std::int32_t a = std::int32_t(mul255(std::uint32_t(sc), factor(s, src, dst, c.blendFactor, ch)));
+        std::int32_t b = std::int32_t(mul255(std::uint32_t(dc), factor(d, src, dst, c.blendFactor, ch)));
+        v = op == BlendOp::Subtract ? a - b : op == BlendOp::RevSubtract ? b - a : a + b;
+        v = std::clamp(v, 0, 255);
+      }
+    }
+    out |= std::uint32_t(v) << (8 * ch);
+  }
+  return out;
+}
+
+inline std::uint32_t applyWriteMask(std::uint32_t mask, std::uint32_t src, std::uint32_t dst) {
+  std::uint32_t m = (mask & kColorWriteBlue ? 0xFFu : 0) | (mask & kColorWriteGreen ? 0xFF00u : 0) |
+                    (mask & kColorWriteRed ? 0xFF0000u : 0) | (mask & kColorWriteAlpha ? 0xFF000000u : 0);
+  return (src & m) | (dst & ~m);
+}
+
+inline float fogFactor(const PixelContext& c, float z, float vertexFog) {
+  if (!c.tableFog) return std::clamp(vertexFog, 0.0f, 1.0f);
+  switch (c.fogMode) {
+    case FogMode::Linear:
+      return c.fogEnd == c.fogStart ? 1.0f
+                                    : std::clamp((c.fogEnd - z) / (c.fogEnd - c.fogStart), 0.0f, 1.0f);
+    case FogMode::Exp: return std::exp(-c.fogDensity * z);
+    case FogMode::Exp2: return std::exp(-(c.fogDensity * z) * (c.fogDensity * z));
+    default: return 1.0f;
+  }
+}
+
+inline std::uint32_t readTarget32(const PixelContext& c, const std::uint32_t* p) {
+  return c.colorFormat == Format::X8R8G8B8 ? (*p | 0xFF000000U) : *p;
+}
+
+}  // namespace
+
+std::uint32_t depthValue(Format format, float z) {
+  double max = 0;
+  switch (format) {
+    case Format::D16: case Format::D16Lockable: max = 65535.0; break;
+    case Format::D15S1: max = 32767.0; break;
+    case Format::D32: max = 4294967295.0; break;
+    default: max = 16777215.0; break;
+  }
+  return std::uint32_t(std::clamp(double(z), 0.0, 1.0) * max + 0.5);
+}
+
+// ---- The general routine ------------------------------------------------------------
+
+void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x1) {
+  float fy = float(y) - g.refY;
+  std::uint8_t* row = c.color + std::size_t(y) * c.colorPitch;
+  std::uint8_t* drow = c.depth ? c.depth + std::size_t(y) * c.depthPitch : nullptr;
+  int dBytes = c.depth ? bytesPerPixel(c.depthFormat) : 0;
+  std::uint32_t texels[kMaxTextureStages];
+  for (int x = x0; x < x1; ++x) {
+    float fx = float(x) - g.refX;
+    std::uint32_t diffuse, specular;
+    if (g.flat) {
+      diffuse = g.flatDiffuse;
+      specular = g.flatSpecular;
+    } else {
+      diffuse = specular = 0;
+      for (int i = 0; i < 4; ++i) {
+        diffuse |= roundChannel(planeAt(g.diffuse[i], fx, fy)) << (8 * i);
+        specular |= roundChannel(planeAt(g.specular[i], fx, fy)) << (8 * i);
+      }
+    }
+    float q = 1.0f, rhw = 1.0f;
+    if (g.perspective) {
+      rhw = planeAt(g.rhw, fx, fy);
+      q = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+    }
+    for (int s = 0; s < c.stageCount; ++s) {
+      const SamplerView* sv = c.samplers[s];
+      if (!sv) { texels[s] = 0xFFFFFFFFU; continue; }
+      int set = c.stages[s].texCoordIndex;
+      const Plane* tp = g.tex[set];
+      float u = planeAt(tp[0], fx, fy) * q, v = planeAt(tp[1], fx, fy) * q;
+      float lod = 0.0f;
+      if (c.needLod[s]) {
+        float dudx = tp[0].dx, dvdx = tp[1].dx, dudy = tp[0].dy, dvdy = tp[1].dy;
+        if (g.perspective) {
+          dudx = (tp[0].dx - u * g.rhw.dx) * q; dvdx = (tp[1].dx - v * g.rhw.dx) * q;
+          dudy = (tp[0].dy - u * g.rhw.dy) * q; dvdy = (tp[1].dy - v * g.rhw.dy) * q;
+        }
+        lod = computeLod(*sv, dudx, dvdx, dudy, dvdy);
+      }
+      if (sv->cube) texels[s] = sampleCube(*sv, u, v, planeAt(tp[2], fx, fy) * q, lod);
+      else texels[s] = sample2d(*sv, u, v, lod);
+    }
+    std::uint32_t color = c.stageCount > 0
+                              ? combineStages(c.stages, c.stageCount, diffuse, specular, c.tfactor, texels)
+                              : diffuse;
+    if (c.specularAdd) {
+      std::uint32_t out = color & 0xFF000000U;
+      for (int i = 0; i < 3; ++i)
+        out |= std::min<std::uint32_t>(channelOf(color, i) + channelOf(specular, i), 255) << (8 * i);
+      color = out;
+    }
+    float z = planeAt(g.z, fx, fy);
+    if (c.fog) {
+      float f = fogFactor(c, z, planeAt(g.fog, fx, fy));
+      std::uint32_t fi = std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+      std::uint32_t out = color & 0xFF000000U;
+      for (int i = 0; i < 3; ++i)
+        out |= (mul255(channelOf(color, i), fi) + mul255(channelOf(c.fogColor, i), 255 - fi)) << (8 * i);
+      color = out;
+    }
+    if (c.alphaTest && !compare(c.alphaFunc, color >> 24, c.alphaRef)) continue;
+    if (drow && (c.depthTest || c.stencil)) {
+      if (!depthStencilTest(c, drow + std::size_t(x) * dBytes, z, g.backFacing)) continue;
+    }
+    std::uint8_t* p = row + std::size_t(x) * c.colorBytes;
+    if (c.blend || c.writeMask != 0xF) {
+      std::uint32_t dst = readPixel(c.colorFormat, p);
+      if (c.blend) color = blendPixel(c, color, dst);
+      if (c.writeMask != 0xF) color = applyWriteMask(c.writeMask, color, dst);
+    }
+    writePixel(c.colorFormat, p, color);
+  }
+}
+
+// ---- Fast paths (32-bit targets, no tests, full write mask) -------------------------
+
+namespace {
+
+inline std::uint32_t blendSrcAlpha(std::uint32_t src, std::uint32_t dst) {
+  std::uint32_t a = src >> 24;
+  if (a == 255) return src;
+  std::uint32_t ia = 255 - a, out = 0;
+  for (int sh = 0; sh < 32; sh += 8)
+    out |= std::min<std::uint32_t>(mul255((src >> sh) & 255, a) + mul255((dst >> sh) & 255, ia), 255) << sh;
+  return out;
+}
+
+// Vertex colour at a pixel, computed exactly as the general routine does.
+inline std::uint32_t diffuseAt(const Gradients& g, float fx, float fy) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) out |= roundChannel(planeAt(g.diffuse[i], fx, fy)) << (8 * i);
+  return out;
+}
+
+inline bool flatColors(const Gradients& g) {
+  if (g.flat) return true;
+  for (int i = 0; i < 4; ++i)
+    if (g.diffuse[i].dx != 0.0f || g.diffuse[i].dy != 0.0f) return false;
+  return true;
+}
+
+inline std::uint32_t flatColor(const Gradients& g) {
+  if (g.flat) return g.flatDiffuse;
+  std::uint32_t c = 0;
+  for (int i = 0; i < 4; ++i) c |= roundChannel(g.diffuse[i].a) << (8 * i);
+  return c;
+}
+
+template <bool Blend>
+void untexturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x1) {
+  std::uint32_t* p = reinterpret_cast<std::uint32_t*>(c.color + std::size_t(y) * c.colorPitch) + x0;
+  std::uint32_t* end = p + (x1 - x0);
+  std::uint32_t xMask = c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0;
+  if (flatColors(g)) {
+    std::uint32_t col = flatColor(g) | c.alphaOr;
+    if (!Blend || (col >> 24) == 255) {
+      std::fill(p, end, col | xMask);
+    } else {
+      c.kernels->blendColor(col, p, x1 - x0, xMask);
+    }
+    return;
+  }
+  float fy = float(y) - g.refY;
+  for (int x = x0; p < end; ++p, ++x) {
+    std::uint32_t col = diffuseAt(g, float(x) - g.refX, fy) | c.alphaOr;
+    *p = (Blend ? blendSrcAlpha(col, *p | xMask) : col) | xMask;
+  }
+}
+
+// Textured spans of primitives with constant rhw: the texels of a run of up to kRun
+// pixels are fetched, then shaded and blended by the row kernels.
+template <bool Blend, bool Linear>
+void texturedSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x1) {
+  constexpr int kRun = 64;
+  const SpanKernels& k = *c.kernels;
+  const SamplerView& s = *c.samplers[0];
+  const MipLevelView& l = s.level[0][0];
+  const Plane& pu = g.tex[c.stages[0].texCoordIndex][0];
+  const Plane& pv = g.tex[c.stages[0].texCoordIndex][1];
+  const float fy = float(y) - g.refY;
+  // planeAt sums a + dx * fx + dy * fy in this order; dy * fy is the row's share.
+  const TexelRow coords{g.refX, pu.a, pu.dx, pu.dy * fy, pv.a, pv.dx, pv.dy * fy};
+  const bool flat = flatColors(g);
+  const std::uint32_t diffuse = flat ? flatColor(g) : 0;
+  const Shading how{c.fastModulateColor, c.fastAlphaMode};
+  std::uint32_t* row = reinterpret_cast<std::uint32_t*>(c.color + std::size_t(y) * c.colorPitch);
+  const std::uint32_t xMask = c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0;
+  std::uint32_t texels[kRun], shades[kRun];
+  for (int xs = x0; xs < x1; xs += kRun) {
+    const int n = std::min(kRun, x1 - xs);
+    k.texels[Linear](s, l, xs, n, coords, texels);
+    if (flat) {
+      k.shade[Blend](texels, diffuse, how, row + xs, n, xMask);
+    } else {
+      for (int i = 0; i < n; ++i) shades[i] = diffuseAt(g, float(xs + i) - g.refX, fy);
+      k.shadeEach[Blend](texels, shades, how, row + xs, n, xMask);
+    }
+  }
+}
+
+// Whole rows of a primitive with one vertex colour: one call into the kernels for many rows.
+template <bool Blend, bool Linear>
+void texturedRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  if (!flatColors(g)) {
+    for (int k = 0; k < rows; ++k)
+      if (x0[k] < x1[k]) texturedSpan<Blend, Linear>(c, g, y + k, x0[k], x1[k]);
+    return;
+  }
+  const Plane* tp = g.tex[c.stages[0].texCoordIndex];
+  const TexturedRows job{c.samplers[0],
+                         &c.samplers[0]->level[0][0],
+                         g.refX,
+                         g.refY,
+                         {tp[0].a, tp[0].dx, tp[0].dy},
+                         {tp[1].a, tp[1].dx, tp[1].dy},
+                         flatColor(g),
+                         Shading{c.fastModulateColor, c.fastAlphaMode},
+                         c.color,
+                         c.colorPitch,
+                         c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0};
+  c.kernels->rows[Linear][Blend](job, y, rows, x0, x1);
+}
+
+enum class ArgClass { Diffuse, White, Texture, Other };
+
+ArgClass classify(std::uint32_t arg, int stage, bool hasTexture) {
+  if (arg & (kTaComplement | kTaAlphaReplicate)) return ArgClass::Other;
+  switch (arg & kTaSelectMask) {
+    case kTaDiffuse: return ArgClass::Diffuse;
+    case kTaCurrent: return stage == 0 ? ArgClass::Diffuse : ArgClass::Other;
+    case kTaTexture: return hasTexture ? ArgClass::Texture : ArgClass::White;
+    default: return ArgClass::Other;
+  }
+}
+
+// What an operation makes of two classified arguments, for the few shapes fast paths take.
+enum class Result2 { Diffuse, White, Texture, TextureTimesDiffuse, Other };
+
+Result2 combineClass(TextureOp op, ArgClass a1, ArgClass a2) {
+  auto single = [](ArgClass a) {
+    return a == ArgClass::Diffuse ? Result2::Diffuse : a == ArgClass::White ? Result2::White
+         : a == ArgClass::Texture ? Result2::Texture : Result2::Other;
+  };
+  if (op == TextureOp::SelectArg1) return single(a1);
+  if (op == TextureOp::SelectArg2) return single(a2);
+  if (op == TextureOp::Modulate) {
+    if (a1 == ArgClass::White) return single(a2);
+    if (a2 == ArgClass::White) return single(a1);
+    if ((a1 == ArgClass::Texture && a2 == ArgClass::Diffuse) ||
+        (a1 == ArgClass::Diffuse && a2 == ArgClass::Texture))
+      return Result2::TextureTimesDiffuse;
+  }
+  return Result2::Other;
+}
+
+// The fast routine the state allows, and the facts it needs; the general shape when none.
+RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
+  const RoutineKey general{};
+  bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
+  bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
+                                 c.blendOp == BlendOp::Add && !c.separateAlpha);
+  bool simple = target32 && !c.depthTest && !c.stencil && !c.alphaTest && !c.fog &&
+                !c.specularAdd && c.writeMask == 0xF && plainBlend && c.stageCount <= 1;
+  if (!simple) return general;
+  if (c.stageCount == 0) {
+    c.alphaOr = 0;
+    return RoutineKey{RoutineShape::Fill, c.blend, false};
+  }
+  const StageSetup& s0 = c.stages[0];
+  bool tex = c.samplers[0] != nullptr;
+  Result2 rgb = combineClass(s0.colorOp, classify(s0.colorArg[1], 0, tex), classify(s0.colorArg[2], 0, tex));
+  Result2 alpha = s0.alphaOp == TextureOp::Disable
+                      ? Result2::Diffuse
+                      : combineClass(s0.alphaOp, classify(s0.alphaArg[1], 0, tex), classify(s0.alphaArg[2], 0, tex));
+  if (rgb == Result2::Diffuse && (alpha == Result2::Diffuse || alpha == Result2::White)) {
+    c.alphaOr = alpha == Result2::White ? 0xFF000000U : 0;
+    return RoutineKey{RoutineShape::Fill, c.blend, false};
+  }
+  if (!tex) return general;
+  const SamplerView& sv = samplers[0];
+  bool linear = sv.magFilter == TextureFilter::Linear && sv.minFilter == TextureFilter::Linear;
+  bool point = sv.magFilter == TextureFilter::Point && sv.minFilter == TextureFilter::Point;
+  bool addressOk = [&](TextureAddress a) { return a == TextureAddress::Wrap || a == TextureAddress::Clamp; }(sv.addressU) &&
+                   (sv.addressV == TextureAddress::Wrap || sv.addressV == TextureAddress::Clamp);
+  bool noMip = sv.mipFilter == TextureFilter::None || sv.levels == 1;
+  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f)
+    return general;
+  if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return general;
+  if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
+  c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
+  c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
+  return RoutineKey{RoutineShape::Textured, c.blend, linear};
+}
+
+// The routines. Every fast row is checked byte for byte against the general one by the
+// test that iterates this table; a new fast path is a new row.
+constexpr PixelRoutine kRoutines[] = {
+    {{RoutineShape::General, false, false}, "general", genericSpan, genericSpan, nullptr},
+    {{RoutineShape::Fill, false, false}, "fill", untexturedSpan<false>, untexturedSpan<false>, nullptr},
+    {{RoutineShape::Fill, true, false}, "fill-blend", untexturedSpan<true>, untexturedSpan<true>, nullptr},
+    {{RoutineShape::Textured, false, false}, "textured-point", genericSpan, texturedSpan<false, false>,
+     texturedRows<false, false>},
+    {{RoutineShape::Textured, true, false}, "textured-point-blend", genericSpan, texturedSpan<true, false>,
+     texturedRows<true, false>},
+    {{RoutineShape::Textured, false, true}, "textured-linear", genericSpan, texturedSpan<false, true>,
+     texturedRows<false, true>},
+    {{RoutineShape::Textured, true, true}, "textured-linear-blend", genericSpan, texturedSpan<true, true>,
+     texturedRows<true, true>},
+};
+
+}  // namespace
+
+static_assert(std::size(kRoutines) <= RoutineCounts::kMaxRoutines);
+
+std::span<const PixelRoutine> pixelRoutines() { return kRoutines; }
+
+void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthStencil,
+                         const SamplerView* samplers, bool forceGeneric, PixelContext& c) {
+  using R = RenderState;
+  c.color = target->data();
+  c.colorPitch = target->pitch();
+  c.colorFormat = target->format();
+  c.colorBytes = bytesPerPixel(c.colorFormat);
+  c.depth = depthStencil ? depthStencil->data() : nullptr;
+  c.depthPitch = depthStencil ? depthStencil->pitch() : 0;
+  c.depthFormat = depthStencil ? depthStencil->format() : Format::Unknown;
+  bool haveDepth = c.depth != nullptr;
+  c.depthTest = haveDepth && st.rs(R::ZEnable) != 0;
+  c.depthWrite = st.rs(R::ZWriteEnable) != 0;
+  c.depthFunc = Cmp(st.rs(R::ZFunc));
+  switch (c.depthFormat) {
+    case Format::D16: case Format::D16Lockable: c.depthMax = 65535.0; break;
+    case Format::D15S1: c.depthMax = 32767.0; break;
+    case Format::D32: c.depthMax = 4294967295.0; break;
+    default: c.depthMax = 16777215.0; break;
+  }
+  int sbits = haveDepth ? stencilBits(c.depthFormat) : 0;
+  c.stencil = sbits > 0 && st.rs(R::StencilEnable) != 0;
+  c.stencilMax = (1u << sbits) - 1;
+  c.twoSided = st.rs(R::TwoSidedStencilMode) != 0;
+  c.stencilFunc[0] = Cmp(st.rs(R::StencilFunc));
+  c.stencilFail[0] = StencilOp(st.rs(R::StencilFail));
+  c.stencilZFail[0] = StencilOp(st.rs(R::StencilZFail));
+  c.stencilPass[0] = StencilOp(st.rs(R::StencilPass));
+  c.stencilFunc[1] = Cmp(st.rs(R::CcwStencilFunc));
+  c.stencilFail[1] = StencilOp(st.rs(R::CcwStencilFail));
+  c.stencilZFail[1] = StencilOp(st.rs(R::CcwStencilZFail));
+  c.stencilPass[1] = StencilOp(st.rs(R::CcwStencilPass));
+  c.stencilRef = st.rs(R::StencilRef);
+  c.stencilMask = st.rs(R::StencilMask);
+  c.stencilWriteMask = st.rs(R::StencilWriteMask);
+  c.alphaTest = st.rs(R::AlphaTestEnable) != 0;
+  c.alphaFunc = Cmp(st.rs(R::AlphaFunc));
+  c.alphaRef = st.rs(R::AlphaRef) & 255;
+  c.blend = st.rs(R::AlphaBlendEnable) != 0;
+  c.separateAlpha = st.rs(R::SeparateAlphaBlendEnable) != 0;
+  c.srcBlend = Blend(st.rs(R::SrcBlend));
+  c.destBlend = Blend(st.rs(R::DestBlend));
+  c.srcBlendAlpha = Blend(st.rs(R::SrcBlendAlpha));
+  c.destBlendAlpha = Blend(st.rs(R::DestBlendAlpha));
+  c.blendOp = BlendOp(st.rs(R::BlendOp));
+  c.blendOpAlpha = BlendOp(st.rs(R::BlendOpAlpha));
+  c.blendFactor = st.rs(R::BlendFactor);
+  c.writeMask = st.rs(R::ColorWriteEnable) & 0xF;
+  c.specularAdd = st.rs(R::SpecularEnable) != 0;
+  c.fog = st.rs(R::FogEnable) != 0;
+  c.fogMode = FogMode(st.rs(R::FogTableMode));
+  c.tableFog = c.fogMode != FogMode::None;
+  c.fogStart = st.rsFloat(R::FogStart);
+  c.fogEnd = st.rsFloat(R::FogEnd);
+  c.fogDensity = st.rsFloat(R::FogDensity);
+  c.fogColor = st.rs(R::FogColor);
+  c.tfactor = st.rs(R::TextureFactor);
+  c.stageCount = prepareStages(st, c.stages);
+  c.texSetMask = 0;
+  c.texComponents = 2;
+  for (int s = 0; s < c.stageCount; ++s) {
+    bool reads = stageReadsTexture(c.stages[s]) && samplers[s].bound;
+    c.samplers[s] = reads ? &samplers[s] : nullptr;
+    c.needLod[s] = false;
+    if (reads) {
+      const SamplerView& sv = samplers[s];
+      c.texSetMask |= 1u << c.stages[s].texCoordIndex;
+      if (sv.cube) c.texComponents = 3;
+      c.needLod[s] = (sv.mipFilter != TextureFilter::None && sv.levels > 1) ||
+                     sv.magFilter != sv.minFilter;
+    }
+  }
+
+  c.kernels = &spanKernels();
+  const RoutineKey key = forceGeneric ? RoutineKey{} : fastShape(c, samplers);
+  const std::span<const PixelRoutine> routines = pixelRoutines();
+  c.routine = 0;
+  for (std::size_t i = 0; i < routines.size(); ++i)
+    if (routines[i].key == key) c.routine = int(i);
+  const PixelRoutine& r = routines[std::size_t(c.routine)];
+  c.span = r.span;
+  c.affineSpan = r.affineSpan;
+  c.affineRows = r.affineRows;
+}
+
+}  // namespace vexlor::platform::gpu::soft

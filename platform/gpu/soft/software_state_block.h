@@ -1,0 +1,40 @@
+// The software device's state blocks: the values of the states a block holds, and which
+// states those are (a kind of state when captured, the setters called when recorded).
+#pragma once
+
+#include <array>
+#include <bitset>
+
+#include "platform/gpu/soft/device_state.h"
+#include "platform/gpu/soft/software_device.h"
+#include "platform/gpu/state_block.h"
+
+namespace vexlor::platform::gpu::soft {
+
+class SoftwareStateBlock final : public StateBlock {
+ public:
+  Result capture() override;
+  Result apply() override;
+
+ private:
+  friend class SoftwareDevice;
+  explicit SoftwareStateBlock(SoftwareDevice* device) : device_(device) {}
+  void selectAll();
+  void selectPixel();
+  void selectVertex();
+  // Takes the piece into the selection (a recording block holds what was set).
+  void hold(const StatePiece& piece);
+  void copy(const DeviceState& from, DeviceState& to) const;
+
+  Ref<SoftwareDevice> device_;
+  DeviceState values_;
+  std::bitset<kRenderStateCount> renderStates_;
+  std::array<std::bitset<kSamplerStateCount>, kMaxSamplers> samplerStates_;
+  std::array<std::bitset<kTextureStageStateCount>, kMaxTextureStages> stageStates_;
+  std::bitset<kMaxSamplers> textures_;
+  std::bitset<kMaxStreams> streams_;
+  bool indices_ = false, declaration_ = false, viewport_ = false, scissor_ = false;
+  std::bitset<3 + kMaxTextureStages> transforms_;  // world, view, projection, texture 0-7
+};
+
+}  // namespace vexlor::platform::gpu::soft

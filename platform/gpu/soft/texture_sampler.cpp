@@ -1,0 +1,108 @@
+#include "platform/gpu/soft/texture_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace vexlor::platform::gpu::soft::sampling;
+
+namespace vexlor::platform::gpu::soft {
+
+void refreshSamplerTexels(Texture* texture, SamplerView& out) {
+  const int faces = out.cube ? 6 : 1;
+  for (int f = 0; f < faces; ++f) {
+    for (int l = 0; l < out.levels; ++l) {
+      Surface& s = texture->surface(std::uint32_t(f), std::uint32_t(l));
+      MipLevelView& v = out.level[f][l];
+      v.texels = s.decoded();
+      v.pitch = s.directSampling() ? int(s.pitch() / 4) : int(s.width());
+      v.width = int(s.width());
+      v.height = int(s.height());
+    }
+  }
+}
+
+void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out) {
+  out.bound = texture != nullptr;
+  if (!texture) return;
+  out.cube = texture->isCube();
+  out.levels = int(std::min<std::uint32_t>(texture->levelCount(), kMaxMipLevels));
+  out.decodes = !texture->surface(0, 0).directSampling();
+  refreshSamplerTexels(texture, out);
+  Format fmt = texture->format();
+  out.alphaOr = (fmt == Format::X8R8G8B8) ? 0xFF000000U : 0;
+  auto ss = [&](SamplerState s) { return state.ss(sampler, s); };
+  out.addressU = TextureAddress(ss(SamplerState::AddressU));
+  out.addressV = TextureAddress(ss(SamplerState::AddressV));
+  if (out.cube) out.addressU = out.addressV = TextureAddress::Clamp;
+  out.border = ss(SamplerState::BorderColor);
+  out.magFilter = TextureFilter(ss(SamplerState::MagFilter));
+  out.minFilter = TextureFilter(ss(SamplerState::MinFilter));
+  out.mipFilter = TextureFilter(ss(SamplerState::MipFilter));
+  out.lodBias = bitsFloat(ss(SamplerState::MipMapLodBias));
+  out.maxMipLevel = int(std::min<std::uint32_t>(ss(SamplerState::MaxMipLevel), std::uint32_t(out.levels - 1)));
+}
+
+namespace {
+
+inline std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+  std::uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    std::uint32_t v = ((a >> sh) & 255) * (256 - f) + ((b >> sh) & 255) * f;
+    out |= ((v + 128) >> 8) << sh;
+  }
+  return out;
+}
+
+std::uint32_t sampleFace(const SamplerView& s, int face, float u, float v, float lod) {
+  lod += s.lodBias;
+  if (lod <= 0.0f || s.mipFilter == TextureFilter::None || s.levels <= 1) {
+    TextureFilter f = lod <= 0.0f ? s.magFilter : s.minFilter;
+    return sampleLevel(s, s.level[face][s.maxMipLevel], u, v, f);
+  }
+  float maxLevel = float(s.levels - 1);
+  float l = std::clamp(lod, float(s.maxMipLevel), maxLevel);
+  if (s.mipFilter == TextureFilter::Point) {
+    int li = int(std::floor(l + 0.5f));
+    return sampleLevel(s, s.level[face][li], u, v, s.minFilter);
+  }
+  int l0 = int(std::floor(l));
+  int l1 = std::min(l0 + 1, s.levels - 1);
+  std::uint32_t f = std::uint32_t((l - float(l0)) * 256.0f + 0.5f);
+  std::uint32_t a = sampleLevel(s, s.level[face][l0], u, v, s.minFilter);
+  if (f == 0 || l1 == l0) return a;
+  std::uint32_t b = sampleLevel(s, s.level[face][l1], u, v, s.minFilter);
+  return lerpColor(a, b, std::min<std::uint32_t>(f, 256));
+}
+
+}  // namespace
+
+std::uint32_t sample2d(const SamplerView& s, float u, float v, float lod) {
+  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+  return sampleFace(s, 0, u, v, lod);
+}
+
+std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float lod) {
+  float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+  int face;
+  float sc, tc, ma;
+  if (ax >= ay && ax >= az) {
+    face = x >= 0 ? 0 : 1; ma = ax; sc = x >= 0 ? -z : z; tc = -y;
+  } else if (ay >= az) {
+    face = y >= 0 ? 2 : 3; ma = ay; sc = x; tc = y >= 0 ? z : -z;
+  } else {
+    face = z >= 0 ? 4 : 5; ma = az; sc = z >= 0 ? x : -x; tc = -y;
+  }
+  if (!(ma > 0.0f) || !std::isfinite(ma)) return sampleFace(s, 0, 0.5f, 0.5f, lod);
+  return sampleFace(s, face, (sc / ma + 1.0f) * 0.5f, (tc / ma + 1.0f) * 0.5f, lod);
+}
+
+float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy) {
+  if (!s.bound || s.levels == 0) return 0.0f;
+  float w = float(s.level[0][0].width), h = float(s.level[0][0].height);
+  float x = std::hypot(dudx * w, dvdx * h), y = std::hypot(dudy * w, dvdy * h);
+  float rho = std::max(x, y);
+  if (!(rho > 0.0f)) return -16.0f;
+  return std::log2(rho);
+}
+
+}  // namespace vexlor::platform::gpu::soft

@@ -1,0 +1,140 @@
+// Texture sampling: address modes, point and linear filters, mip selection from the
+// screen-space derivatives, cube faces. Everything reads 0xAARRGGBB texels.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/gpu/soft/device_state.h"
+#include "platform/gpu/resources.h"
+
+namespace vexlor::platform::gpu::soft {
+
+struct MipLevelView {
+  const std::uint32_t* texels = nullptr;
+  int pitch = 0;  // in texels
+  int width = 0, height = 0;
+};
+
+constexpr int kMaxMipLevels = 15;
+
+struct SamplerView {
+  bool bound = false;
+  bool cube = false;
+  bool decodes = false;  // texels come from a decoded copy, which changes with the texture
+  int levels = 0;
+  MipLevelView level[6][kMaxMipLevels];  // [face][level]; face 0 only for plain textures
+  std::uint32_t alphaOr = 0;  // formats without alpha read opaque
+  TextureAddress addressU = TextureAddress::Wrap, addressV = TextureAddress::Wrap;
+  std::uint32_t border = 0;
+  TextureFilter magFilter = TextureFilter::Point, minFilter = TextureFilter::Point,
+                mipFilter = TextureFilter::None;
+  float lodBias = 0;
+  int maxMipLevel = 0;
+};
+
+// The per-texel steps, shared with the fast pixel routines so both give the same bytes.
+namespace sampling {
+
+// Maps a texel index into the level; -1 means the border colour.
+inline int address(TextureAddress mode, int i, int n) {
+  if (i >= 0 && i < n) return i;
+  switch (mode) {
+    case TextureAddress::Wrap: {
+      int m = i % n;
+      return m < 0 ? m + n : m;
+    }
+    case TextureAddress::Mirror: {
+      int p = 2 * n;
+      int m = i % p;
+      if (m < 0) m += p;
+      return m < n ? m : p - 1 - m;
+    }
+    case TextureAddress::MirrorOnce: {
+      int m = i < 0 ? -i - 1 : i;
+      return std::min(m, n - 1);
+    }
+    case TextureAddress::Border: return -1;
+    case TextureAddress::Clamp:
+    default: return std::clamp(i, 0, n - 1);
+  }
+}
+
+inline std::uint32_t texel(const SamplerView& s, const MipLevelView& l, int x, int y) {
+  int ax = address(s.addressU, x, l.width);
+  int ay = address(s.addressV, y, l.height);
+  if (ax < 0 || ay < 0) return s.border;
+  return l.texels[std::size_t(ay) * l.pitch + ax] | s.alphaOr;
+}
+
+// Bilinear with 8-bit weights; a weight of 0 returns the texel unchanged.
+inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
+                              std::uint32_t c11, std::uint32_t fx, std::uint32_t fy) {
+  std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+                w11 = fx * fy;
+  std::uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    std::uint32_t v = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 +
+                      ((c01 >> sh) & 255) * w01 + ((c11 >> sh) & 255) * w11;
+    out |= ((v + 32768) >> 16) << sh;
+  }
+  return out;
+}
+
+// floor(p) as an int, with p held to +-1e8 so the index stays in range however far a
+// coordinate runs; NaN counts as -1e8. Integer work only, so the per-pixel loops need no
+// library call.
+inline int floorIndex(float p) {
+  if (!(p > -1e8f)) return -100000000;
+  if (p >= 1e8f) return 100000000;
+  const int i = int(p);
+  return float(i) > p ? i - 1 : i;
+}
+
+inline std::uint32_t pointTexel(const SamplerView& s, const MipLevelView& l, float u, float v) {
+  const int x = floorIndex(u * float(l.width)), y = floorIndex(v * float(l.height));
+  if (unsigned(x) < unsigned(l.width) && unsigned(y) < unsigned(l.height))
+    return l.texels[std::size_t(y) * std::size_t(l.pitch) + unsigned(x)] | s.alphaOr;
+  return texel(s, l, x, y);
+}
+
+inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, float u, float v,
+                          TextureFilter filter) {
+  if (filter == TextureFilter::Point || filter == TextureFilter::None) return pointTexel(s, l, u, v);
+  auto held = [](float t) { return t > -1e8f ? std::min(t, 1e8f) : -1e8f; };
+  const float tx = held(u * float(l.width) - 0.5f), ty = held(v * float(l.height) - 0.5f);
+  int x = floorIndex(tx), y = floorIndex(ty);
+  const float flx = float(x), fly = float(y);
+  std::uint32_t fx = std::uint32_t((tx - flx) * 256.0f + 0.5f);
+  std::uint32_t fy = std::uint32_t((ty - fly) * 256.0f + 0.5f);
+  if (fx >= 256) { fx = 0; ++x; }
+  if (fy >= 256) { fy = 0; ++y; }
+  if (unsigned(x) < unsigned(l.width - 1) && unsigned(y) < unsigned(l.height - 1)) {
+    const std::uint32_t* r0 = l.texels + std::size_t(y) * std::size_t(l.pitch) + unsigned(x);
+    const std::uint32_t* r1 = r0 + l.pitch;
+    const std::uint32_t a = s.alphaOr;
+    return bilinear(r0[0] | a, r0[1] | a, r1[0] | a, r1[1] | a, fx, fy);
+  }
+  return bilinear(texel(s, l, x, y), texel(s, l, x + 1, y), texel(s, l, x, y + 1),
+                  texel(s, l, x + 1, y + 1), fx, fy);
+}
+
+}  // namespace sampling
+
+// Prepares a sampler from a texture and its sampler states (decodes levels that changed).
+void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out);
+
+// Points a prepared sampler at its texture's texels again, decoding levels that changed
+// since (a sampler that reads the texture in place needs nothing).
+void refreshSamplerTexels(Texture* texture, SamplerView& view);
+
+// lod: log2 of texels per pixel at level 0 (ignored without mip filtering unless > 0 for
+// the min/mag choice).
+std::uint32_t sample2d(const SamplerView& s, float u, float v, float lod);
+std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float lod);
+
+// Level of detail from the derivatives of u and v (in normalized coordinates).
+float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy);
+
+}  // namespace vexlor::platform::gpu::soft

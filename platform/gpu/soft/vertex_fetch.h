@@ -1,0 +1,56 @@
+// Vertex fetch: reads vertices from the bound streams (or the caller's memory) through
+// the current declaration into transformed-vertex records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gpu/resources.h"
+#include "platform/gpu/types.h"
+
+namespace vexlor::platform::gpu::soft {
+
+// The record every later stage works on. Fetch fills it from the vertex data; vertex
+// processing turns `pos` into screen x, y, z and rhw (pre-transformed vertices already
+// are) and fills diffuse, specular and fog when it computes them.
+struct TransformedVertex {
+  float pos[4];       // x, y, z, rhw after processing
+  float normal[3];
+  std::uint32_t diffuse;
+  std::uint32_t specular;
+  float fog;          // 1 = no fog
+  float pointSize;
+  float tex[kMaxTextureCoordSets][4];
+};
+
+struct StreamView {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;  // bytes readable from data
+  std::uint32_t stride = 0;
+};
+
+// One declaration compiled against its streams, once per draw.
+struct VertexInput {
+  struct Element {
+    const std::uint8_t* base = nullptr;  // stream data + element offset
+    std::size_t stride = 0;
+    DeclType type = DeclType::Unused;
+    bool present = false;
+  };
+  Element position, normal, diffuse, specular, pointSize, fog;
+  Element tex[kMaxTextureCoordSets];
+  bool pretransformed = false;
+  bool hasDiffuse = false, hasSpecular = false;
+  // The number of vertices every used stream can supply.
+  std::uint64_t vertexLimit = 0;
+};
+
+// False when the declaration needs a stream that is not bound or has no stride.
+bool compileVertexInput(const VertexDeclaration& decl, const StreamView* streams,
+                        VertexInput& out);
+
+// Reads vertices first .. first + count - 1 (the caller checked them against the limit).
+void fetchVertices(const VertexInput& in, std::uint32_t first, std::uint32_t count,
+                   TransformedVertex* out);
+
+}  // namespace vexlor::platform::gpu::soft

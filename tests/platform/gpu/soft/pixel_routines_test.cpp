@@ -1,0 +1,263 @@
+// The software device's own routines, checked against its general pixel routine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../gpu_test_support.h"
+#include "platform/gpu/soft/software_device.h"
+#include "platform/gpu/soft/span_kernels.h"
+#include "platform/os/window.h"
+
+namespace vexlor::platform::gpu::testing {
+namespace {
+
+using RasterTest = GpuTest;
+
+soft::SoftwareDevice& software(Ref<Device>& dev) { return static_cast<soft::SoftwareDevice&>(*dev); }
+
+// Every fast routine of the table must give the same bytes as the general one, with every
+// set of row kernels this processor runs, on targets with and without alpha; and the
+// states each row is made for must choose it.
+TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
+  constexpr std::uint64_t kDraws = 44;  // one triangle, three quads, forty triangles
+  // The pixels, and how many draws took `routine`.
+  auto render = [&](bool generic, Format format, bool textured, bool blend, bool linear, int routine,
+                    std::uint64_t& draws) {
+    makeDevice(48, 40, format);
+    software(dev).setForceGenericPipeline(generic);
+    // Row 0 clear, row 1 opaque (whole groups the kernels pass over), the rest mixed.
+    std::vector<std::uint32_t> texels(64);
+    for (int i = 0; i < 64; ++i) {
+      std::uint32_t a = i < 8 ? 0 : i < 16 ? 255 : std::uint32_t(i * 4);
+      texels[i] = a << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
+    }
+    auto tex = makeTexture(8, 8, texels);
+    clearTo(0x80406080);
+    if (textured) {
+      dev->setTexture(0, tex.get());
+      dev->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(TextureOp::Modulate));
+      dev->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+      auto f = std::uint32_t(linear ? TextureFilter::Linear : TextureFilter::Point);
+      dev->setSamplerState(0, SamplerState::MagFilter, f);
+      dev->setSamplerState(0, SamplerState::MinFilter, f);
+    } else {
+      diffuseOnly();
+    }
+    if (blend) {
+      dev->setRenderState(RenderState::AlphaBlendEnable, 1);
+      dev->setRenderState(RenderState::SrcBlend, std::uint32_t(Blend::SrcAlpha));
+      dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::InvSrcAlpha));
+    }
+    Vtx tri[3] = {vtx(1.5f, 2.25f, 0xC0FF2040, -0.3f, 0.1f), vtx(45.2f, 7.7f, 0x40208000, 2.2f, -0.4f),
+                  vtx(9.9f, 38.6f, 0xFF00FFFF, 0.7f, 1.9f)};
+    dev->setFVF(kVtxFvf);
+    dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vtx));
+    drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1);            // magnified, one colour
+    drawQuad(2, 24, 10, 32, 0xFFFFFFFF);                        // texel for pixel, white
+    drawQuad(13.5f, 29.5f, 30.5f, 37.5f, 0xFFFFFFFF, 1, 0, -1, 1);  // mirrored, wrapping
+    // Thin, steep and off-target triangles of one colour walk their edges row by row.
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    auto coord = [&](float range) { return float(next() % 4096) / 4096.0f * range - 8.0f; };
+    for (int i = 0; i < 40; ++i) {
+      Vtx t[3];
+      for (Vtx& v : t) v = vtx(coord(64), coord(56), 0x90FFFFFF, coord(3), coord(3));
+      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, t, sizeof(Vtx));
+    }
+    draws = software(dev).routineDraws(routine);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
+    return out;
+  };
+  const auto routines = soft::pixelRoutines();
+  ASSERT_EQ(routines[0].key.shape, soft::RoutineShape::General);
+  const std::string before = soft::spanKernels().name;
+  for (const char* kernels : {"portable", "avx2"}) {
+    if (!soft::selectSpanKernels(kernels)) continue;
+    for (Format format : {Format::A8R8G8B8, Format::X8R8G8B8}) {
+      for (std::size_t row = 1; row < routines.size(); ++row) {
+        const soft::RoutineKey& key = routines[row].key;
+        ASSERT_NE(key.shape, soft::RoutineShape::General) << routines[row].name;
+        bool textured = key.shape == soft::RoutineShape::Textured, blend = key.blend, linear = key.linear;
+        std::uint64_t fastDraws = 0, generalDraws = 0;
+        EXPECT_EQ(render(false, format, textured, blend, linear, int(row), fastDraws),
+                  render(true, format, textured, blend, linear, 0, generalDraws))
+            << kernels << " format " << int(format) << " " << routines[row].name;
+        EXPECT_EQ(fastDraws, kDraws) << routines[row].name << " is not what its states choose";
+        EXPECT_EQ(generalDraws, kDraws);
+      }
+    }
+  }
+  soft::selectSpanKernels(before.c_str());
+}
+
+// The device prepares a draw's samplers, pixel routine and transform once and keeps them
+// while the state they read stays. Every way of changing that state between two draws
+// must show in the second: the picture equals one from a device that never drew before
+// the change.
+TEST_F(RasterTest, PreparedDrawsFollowEveryChange) {
+  struct Scene {
+    Ref<Texture> tex16, tex32;
+    Ref<Surface> target, depth;
+    Ref<StateBlock> block;
+  };
+  struct XyzVtx {
+    float x, y, z;
+    std::uint32_t diffuse;
+    float u, v;
+  };
+  auto fill = [](Texture* t, std::uint32_t seed) {
+    LockedRect lr;
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+    SurfaceDesc d;
+    t->getLevelDesc(0, d);
+    for (std::uint32_t y = 0; y < d.height; ++y)
+      for (std::uint32_t x = 0; x < d.width; ++x)
+        writePixel(d.format, static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch + x * bytesPerPixel(d.format),
+                   0xFF000000u | (seed * (x + 1) * 0x1F3D5Bu + y * 0x3C2A19u));
+    t->unlockRect(0);
+  };
+  auto base = [&](Scene& s) {
+    Texture* t = nullptr;
+    ASSERT_EQ(dev->createTexture(4, 4, 1, 0, Format::R5G6B5, Pool::Managed, &t), kOk);
+    s.tex16 = Ref<Texture>::adopt(t);
+    fill(t, 7);
+    ASSERT_EQ(dev->createTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), kOk);
+    s.tex32 = Ref<Texture>::adopt(t);
+    fill(t, 11);
+    dev->setTexture(0, s.tex32.get());
+    dev->setTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(TextureOp::SelectArg1));
+    dev->setRenderState(RenderState::Lighting, 0);
+    dev->setRenderState(RenderState::ZEnable, 1);  // no depth surface yet: no test
+    dev->setRenderState(RenderState::ZFunc, std::uint32_t(Cmp::Less));
+  };
+  auto drawScene = [&] {
+    ASSERT_EQ(drawQuad(1, 1, 13, 13, 0x80FF8040), kOk);
+    const XyzVtx tri[3] = {{-0.9f, 0.9f, 0.5f, 0xFF20FF20, 0, 0},
+                           {0.9f, 0.2f, 0.5f, 0x40FF2020, 1, 0},
+                           {-0.2f, -0.9f, 0.5f, 0xFF2020FF, 0, 1}};
+    dev->setFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+    ASSERT_EQ(dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(XyzVtx)), kOk);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    std::function<void(Scene&)> before = [](Scene&) {};  // set up before the first draw
+  };
+  const Case cases[] = {
+      {"render state", [&](Scene&) {
+         dev->setRenderState(RenderState::ColorWriteEnable, kColorWriteRed | kColorWriteAlpha);
+       }},
+      {"texture stage state", [&](Scene&) {
+         dev->setTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(TextureOp::Modulate));
+         dev->setTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+       }},
+      {"sampler state", [&](Scene&) {
+         dev->setSamplerState(0, SamplerState::MagFilter, std::uint32_t(TextureFilter::Linear));
+         dev->setSamplerState(0, SamplerState::MinFilter, std::uint32_t(TextureFilter::Linear));
+       }},
+      {"texture", [&](Scene& s) { dev->setTexture(0, s.tex16.get()); }},
+      {"texels of a texture read through a decoded copy", [&](Scene& s) { fill(s.tex16.get(), 3); },
+       [&](Scene& s) { dev->setTexture(0, s.tex16.get()); }},
+      {"transform", [&](Scene&) {
+         Matrix m;
+         m.m[3][0] = 0.25f;
+         dev->setTransform(TransformState::World, m);
+       }},
+      {"viewport", [&](Scene&) { dev->setViewport(Viewport{2, 3, 10, 9, 0, 1}); }},
+      {"render target", [&](Scene& s) {
+         Surface* rt = nullptr;
+         ASSERT_EQ(dev->createRenderTarget(16, 12, Format::R5G6B5, MultiSample::None, 0, true, &rt), kOk);
+         s.target = Ref<Surface>::adopt(rt);
+         dev->colorFill(rt, nullptr, 0xFFFF0000);
+         dev->setRenderTarget(0, rt);
+       }},
+      {"depth-stencil surface", [&](Scene& s) {
+         Surface* ds = nullptr;  // depth 0 everywhere: no pixel is nearer
+         ASSERT_EQ(dev->createDepthStencilSurface(16, 16, Format::D16, MultiSample::None, 0, false, &ds), kOk);
+         s.depth = Ref<Surface>::adopt(ds);
+         dev->setDepthStencilSurface(ds);
+       }},
+      {"state block", [&](Scene& s) {
+         dev->beginStateBlock();
+         dev->setRenderState(RenderState::AlphaBlendEnable, 1);
+         dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::One));
+         dev->setTexture(0, s.tex16.get());
+         StateBlock* b = nullptr;
+         ASSERT_EQ(dev->endStateBlock(&b), kOk);
+         s.block = Ref<StateBlock>::adopt(b);
+         s.block->apply();
+       }},
+      {"reset", [&](Scene&) {
+         PresentParameters pp = dev->presentParameters();
+         ASSERT_EQ(dev->reset(pp), kOk);
+       }},
+  };
+  auto picture = [&](const Case& c, bool drawFirst) {
+    makeDevice(16, 16);
+    Scene s;
+    base(s);
+    c.before(s);
+    if (drawFirst) {
+      drawScene();
+      clearTo(0);
+    }
+    c.change(s);
+    drawScene();
+    Surface* b = nullptr;
+    dev->getBackBuffer(0, 0, &b);
+    Ref<Surface> shown = s.target ? s.target : Ref<Surface>::adopt(b);
+    if (s.target) b->release();
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t y = 0; y < shown->height(); ++y)
+      for (std::uint32_t x = 0; x < shown->width(); ++x) out.push_back(px(int(x), int(y), shown.get()));
+    return out;
+  };
+  for (const Case& c : cases) {
+    const auto unchanged = picture(Case{c.name, [](Scene&) {}, c.before}, false);
+    const auto fresh = picture(c, false);
+    EXPECT_NE(fresh, unchanged) << c.name << " shows no change, so it proves nothing";
+    EXPECT_EQ(picture(c, true), fresh) << c.name;
+  }
+}
+
+std::uint32_t gNow = 0;
+
+// VEXLOR_DEBUG=gpu: once a second (and when the device goes) a line on standard error
+// with the draws each routine took.
+TEST_F(RasterTest, DebugGpuReportsTheDrawsOfEachRoutineEverySecond) {
+  os::setClockOverride([] { return gNow; });
+  auto run = [&](const char* debug) {
+    gNow = 5000;
+    ::setenv("VEXLOR_DEBUG", debug, 1);
+    makeDevice(16, 16);
+    ::unsetenv("VEXLOR_DEBUG");
+    ::testing::internal::CaptureStderr();
+    diffuseOnly();
+    for (int i = 0; i < 3; ++i) drawQuad(0, 0, 4, 4);
+    gNow = 5999;
+    drawQuad(0, 0, 4, 4);
+    gNow = 6000;
+    drawQuad(0, 0, 4, 4);  // a second since the device began: the report
+    dev->setRenderState(RenderState::AlphaBlendEnable, 1);
+    dev->setRenderState(RenderState::SrcBlend, std::uint32_t(Blend::SrcAlpha));
+    dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::InvSrcAlpha));
+    gNow = 6250;
+    drawQuad(0, 0, 4, 4);
+    back.reset();
+    dev.reset();  // the rest of the second
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(run("sound, gpu"),
+            "vexlor gpu: 1.00 s, 5 draws, fill 5\n"
+            "vexlor gpu: 0.25 s, 1 draw, fill-blend 1\n");
+  EXPECT_EQ(run("gpus"), "");
+  os::setClockOverride(nullptr);
+}
+
+}  // namespace
+}  // namespace vexlor::platform::gpu::testing
