@@ -48,7 +48,8 @@ constexpr KeyName kKeyNames[] = {
 };
 
 // Splits the script into its commands, each with the line it came from. A semicolon ends
-// a command as a line end does, except when written "\;".
+// a command as a line end does, except when written "\;"; a '#' where a command starts
+// makes the rest of the line a comment.
 std::vector<std::pair<int, std::string>> commands(const std::string& text) {
   std::vector<std::pair<int, std::string>> out;
   std::string current;
@@ -56,13 +57,15 @@ std::vector<std::pair<int, std::string>> commands(const std::string& text) {
   auto finish = [&] {
     if (!current.empty() && current.back() == '\r') current.pop_back();
     const auto first = current.find_first_not_of(" \t");
-    if (first != std::string::npos && current[first] != '#')
-      out.emplace_back(line, current.substr(first));
+    if (first != std::string::npos) out.emplace_back(line, current.substr(first));
     current.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && text[i + 1] == ';') {
+    if (c == '#' && current.find_first_not_of(" \t") == std::string::npos) {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      current.clear();
+    } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == ';') {
       current += "\\;";
       ++i;
     } else if (c == ';') {

@@ -242,8 +242,8 @@ bool terminalMode();
 // The hold keeps a script waiting too.
 void holdTerminalInput(bool hold);
 // A script of timed input (VEXLOR_SCRIPT holds it, or "@file" names a file with it):
-// one action per line or between semicolons, "<ms> <action> [arguments]", '#' starting
-// a comment line. Actions:
+// one action per line or between semicolons, "<ms> <action> [arguments]"; a '#' where
+// an action would start makes the rest of the line a comment. Actions:
 //   down KEY, up KEY        a key goes down or up (names as in scriptKey)
 //   type TEXT               the rest of the line typed as terminal input is, one key
 //                           per pass of the pump; later actions wait until it is typed

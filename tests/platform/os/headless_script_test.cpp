@@ -93,7 +93,7 @@ TEST_F(OsTest, VirtualClockMovesOneMillisecondAtTheEndOfEachPassAndNowhereElse) 
 
 TEST_F(ScriptTest, KeysTypingAndTheMouseArriveAtTheirTimesInOrder) {
   script(
-      "# a comment line\n"
+      "# a comment line; 1 down Left\n"
       "5 down Right\n"
       "9 up right; 9 type Hi\\n\n"
       "10 mouse 30 40\n"
