@@ -22,8 +22,10 @@
 # sounds/sf2 folder, and cursor files from the program's current folder.
 #
 # An instrumented engine (sanitizers, fuzzing) is for this tree's own tests: nothing is
-# installed from such a build.
-if(VEXLOR_SANITIZE OR VEXLOR_FUZZ)
+# installed from such a build. -DVEXLOR_INSTALL=OFF leaves the shared library out too (the
+# engine's libraries are then compiled as before, without position-independent code).
+option(VEXLOR_INSTALL "Build libvexlor.so and the rules that install the engine" ON)
+if(NOT VEXLOR_INSTALL OR VEXLOR_SANITIZE OR VEXLOR_FUZZ)
   return()
 endif()
 include(GNUInstallDirs)
