@@ -126,6 +126,7 @@ int main() {
   ArrayFree(scores);
   ArrayFree(loadedNames);
   ArrayFree(loadedScores);
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "arrays: runtime error %d\n", errorCell);
     return 1;

@@ -66,6 +66,7 @@ int main() {
   WaitKey();
   FreeString(greeting);
   FreeString(name);
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "console: runtime error %d\n", errorCell);
     return 1;

@@ -90,6 +90,7 @@ int main() {
   Text(16, 410, line);
 
   WaitKey();
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "drawing: runtime error %d\n", errorCell);
     return 1;

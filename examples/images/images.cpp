@@ -76,6 +76,7 @@ int main() {
     ++frame;
     PumpAndRefresh();
   }
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "images: runtime error %d\n", errorCell);
     return 1;

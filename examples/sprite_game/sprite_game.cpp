@@ -156,6 +156,7 @@ int main() {
 
     PumpAndRefresh();
   }
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "sprite_game: runtime error %d\n", errorCell);
     return 1;

@@ -93,6 +93,7 @@ int main() {
     ++frame;
     PumpAndRefresh();
   }
+  CloseEngine();
   if (errorCell != 0) {
     std::fprintf(stderr, "vectors: runtime error %d\n", errorCell);
     return 1;
