@@ -64,20 +64,41 @@ void postTypedBytes(const char* bytes, std::size_t count, WindowHandle window) {
   }
 }
 
-void gatherTerminalInput() {
-  auto& s = state();
-  if (s.terminalClosed || s.terminalFedThisPass || s.terminalHeld || !headless::terminalMode())
-    return;
-  const WindowHandle target = inputTarget();
-  if (!target) return;  // input waits until there is a window to type into
-  if (s.terminalKeyUpPending) {
-    s.terminalKeyUpPending = false;
-    s.terminalFedThisPass = true;
-    if (isWindow(s.terminalKeyUpWindow))
-      postDeviceMessage(s.terminalKeyUpWindow, msg::kKeyUp, s.terminalKeyUpCode,
-                        s.terminalKeyUpParam);
+bool PacedTyping::releasePendingKey() {
+  if (!keyUpPending) return false;
+  keyUpPending = false;
+  fedThisPass = true;
+  if (isWindow(keyUpWindow)) postDeviceMessage(keyUpWindow, msg::kKeyUp, keyUpCode, keyUpParam);
+  return true;
+}
+
+void PacedTyping::typeByte(WindowHandle target, unsigned char c) {
+  fedThisPass = true;
+  const std::uint16_t v = virtualKeyForCharacter(c);
+  if (!v) {
+    postDeviceMessage(target, msg::kChar, c, 1);
     return;
   }
+  const KeyInfo key = keyInfoForVirtualKey(v);
+  int ch = c;
+  if (v == vk::kReturn) ch = '\r';
+  else if (v == vk::kBack) ch = '\b';
+  postDeviceMessage(target, msg::kKeyDown, key.vk, keyLParam(key, true, false, false));
+  postDeviceMessage(target, msg::kChar, static_cast<std::uintptr_t>(ch),
+                    keyLParam(key, true, false, false));
+  keyUpPending = true;
+  keyUpWindow = target;
+  keyUpCode = key.vk;
+  keyUpParam = keyLParam(key, false, true, false);
+}
+
+void gatherTerminalInput() {
+  auto& s = state();
+  PacedTyping& typing = s.terminalTyping;
+  if (s.terminalClosed || typing.busy() || s.terminalHeld || !headless::terminalMode()) return;
+  const WindowHandle target = inputTarget();
+  if (!target) return;  // input waits until there is a window to type into
+  if (typing.releasePendingKey()) return;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (::poll(&p, 1, 0) <= 0) return;
   if (p.revents & POLLNVAL) {  // no standard input at all: nothing will ever arrive
@@ -87,27 +108,10 @@ void gatherTerminalInput() {
   char byte = 0;
   const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
   if (n > 0) {
-    const auto c = static_cast<unsigned char>(byte);
-    const std::uint16_t v = virtualKeyForCharacter(c);
-    s.terminalFedThisPass = true;
-    if (!v) {
-      postDeviceMessage(target, msg::kChar, c, 1);
-      return;
-    }
-    const KeyInfo key = keyInfoForVirtualKey(v);
-    int ch = c;
-    if (v == vk::kReturn) ch = '\r';
-    else if (v == vk::kBack) ch = '\b';
-    postDeviceMessage(target, msg::kKeyDown, key.vk, keyLParam(key, true, false, false));
-    postDeviceMessage(target, msg::kChar, static_cast<std::uintptr_t>(ch),
-                      keyLParam(key, true, false, false));
-    s.terminalKeyUpPending = true;
-    s.terminalKeyUpWindow = target;
-    s.terminalKeyUpCode = key.vk;
-    s.terminalKeyUpParam = keyLParam(key, false, true, false);
+    typing.typeByte(target, static_cast<unsigned char>(byte));
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     s.terminalClosed = true;
-    s.terminalFedThisPass = true;
+    typing.fedThisPass = true;
     postDeviceMessage(target, msg::kClose, 0, 0);
   }
 }

@@ -47,6 +47,33 @@ struct WindowRecord {
   std::uint32_t bordersDeadline = 0;  // tick after which the frame is taken as final
 };
 
+// One action of a headless script (see headless::setScript).
+struct ScriptAction {
+  enum class Kind { KeyDown, KeyUp, Type, MouseMove, ButtonDown, ButtonUp, Shot, Quit };
+  std::uint32_t time = 0;  // milliseconds after the script was taken
+  Kind kind = Kind::Quit;
+  std::uint16_t key = 0;   // virtual key; mouse button index for the button actions
+  int x = 0, y = 0;
+  std::string text;        // typed text, or the picture's file name
+};
+
+// Typing at a person's pace, as terminal input and scripts type: one byte per pass of the
+// pump, its key going down (with the character) in one pass and up in the next, so a
+// program that looks at the keys once a frame sees every one.
+struct PacedTyping {
+  bool fedThisPass = false;
+  bool keyUpPending = false;
+  WindowHandle keyUpWindow = 0;
+  std::uintptr_t keyUpCode = 0;
+  std::intptr_t keyUpParam = 0;
+  // True when this pass already typed (or released) something.
+  bool busy() const { return fedThisPass; }
+  // Sends a pending key up, as this pass's step; true when there was one.
+  bool releasePendingKey();
+  // Key down and character of one byte (a byte no key types: the character alone).
+  void typeByte(WindowHandle target, unsigned char c);
+};
+
 struct WindowClassRecord {
   WindowClass cls;
 };
@@ -79,16 +106,19 @@ struct State {
   // Terminal input arrives one byte per pass of the pump (a pass ends when the queue runs
   // dry), the pace a person types at, so a program reading one character per frame
   // sees every byte before the end of input closes the window.
-  bool terminalFedThisPass = false;
+  PacedTyping terminalTyping;
   bool terminalHeld = false;
-  // A typed byte's key goes up one pass after it went down, as a real key would, so a
-  // program waiting for a key to be down sees it.
-  bool terminalKeyUpPending = false;
-  WindowHandle terminalKeyUpWindow = 0;
-  std::uintptr_t terminalKeyUpCode = 0;
-  std::intptr_t terminalKeyUpParam = 0;
   int cursorCount = 0;
   CursorHandle cursor = 0;
+  // The headless script: read from VEXLOR_SCRIPT on first use unless a test gave one.
+  bool scriptTaken = false;
+  bool scriptFailed = false;  // the script could not be read: close the window
+  std::vector<ScriptAction> script;
+  std::size_t scriptNext = 0;
+  std::uint32_t scriptStart = 0;
+  PacedTyping scriptTyping;
+  std::string scriptTyped;  // bytes of type actions still to be typed
+  std::size_t scriptTypedNext = 0;
 };
 
 State& state();
@@ -138,6 +168,10 @@ Modifiers currentModifiers();
 
 // The terminal-mode conversion: each byte becomes key down, char, key up for the target.
 void postTypedBytes(const char* bytes, std::size_t count, WindowHandle window);
+// Runs the script's actions that are due (headless_script.cpp).
+void runScript();
+// A pass of the pump ended: the virtual clock moves on (clock.cpp).
+void passEnded();
 
 // Shared pixel composition: scales the source rectangle of the image into the
 // destination rectangle of the window's kept frame (nearest sampling).

@@ -73,8 +73,12 @@ void postQuitMessage(int exitCode) {
 }
 
 bool peekMessage(Message& out, bool remove) {
-  if (detail::isSdl()) detail::sdl::pollEvents();
-  else detail::gatherTerminalInput();
+  if (detail::isSdl()) {
+    detail::sdl::pollEvents();
+  } else {
+    detail::gatherTerminalInput();
+    detail::runScript();
+  }
 
   auto& s = state();
   if (!s.queue.empty()) {
@@ -94,7 +98,9 @@ bool peekMessage(Message& out, bool remove) {
     if (remove) w->invalid = w->erase = false;
     return true;
   }
-  s.terminalFedThisPass = false;
+  s.terminalTyping.fedThisPass = false;
+  s.scriptTyping.fedThisPass = false;
+  detail::passEnded();
   return false;
 }
 

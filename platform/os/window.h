@@ -180,6 +180,14 @@ bool lastFrame(WindowHandle window, std::vector<std::uint32_t>& pixels, int& wid
 std::uint32_t tickCount();
 // Tests replace the clock; null restores the real one.
 void setClockOverride(std::uint32_t (*clock)());
+// The virtual clock (VEXLOR_CLOCK=virtual, or setVirtualClock), for runs that must do the
+// same thing every time: it starts at 0 and moves one millisecond each time a pass of the
+// message pump ends (peekMessage finds nothing waiting), and at no other time. The
+// performance counter follows it and sleeps return at once. Every wait of the engine
+// pumps, so waits still end, and a run given the same input takes the same steps.
+// setVirtualClock starts it again at 0 (or goes back to the real clock).
+void setVirtualClock(bool on);
+bool virtualClock();
 std::uint64_t performanceCounter();
 std::uint64_t performanceFrequency();
 void sleepMs(unsigned milliseconds);
@@ -231,7 +239,30 @@ void setTerminalMode(bool on);
 bool terminalMode();
 // While held, standard input stays unread (the engine holds it while it starts up, so
 // piped answers wait for the program's first question instead of the warm-up frames).
+// The hold keeps a script waiting too.
 void holdTerminalInput(bool hold);
+// A script of timed input (VEXLOR_SCRIPT holds it, or "@file" names a file with it):
+// one action per line or between semicolons, "<ms> <action> [arguments]"; a '#' where
+// an action would start makes the rest of the line a comment. Actions:
+//   down KEY, up KEY        a key goes down or up (names as in scriptKey)
+//   type TEXT               the rest of the line typed as terminal input is, one key
+//                           per pass of the pump; later actions wait until it is typed
+//                           ("\n" Return, "\;" a semicolon, "\\" a backslash)
+//   mouse X Y               the pointer moves to client position (X, Y)
+//   press BUTTON, release BUTTON   left, right or middle
+//   shot FILE               the window's last presented frame saved as a PNG file
+//   quit                    the window is asked to close, as by the window manager
+// An action runs at the first pass of the pump at least ms milliseconds after the
+// script was taken (times never go back down the script), and never while input is
+// held or before there is a window to send it to. Under the virtual clock a scripted run is the same
+// every time. A script that cannot be read is reported on standard error and closes
+// the window at once, so a run never waits for input that will not come.
+// setScript replaces the script (false with the reason for bad text; nothing is kept).
+bool setScript(const std::string& text, std::string& error);
+// The virtual key a script names: letters, digits, F1-F24, Left, Right, Up, Down, Space,
+// Return (or Enter), Escape, Tab, Backspace, Shift, Control, Alt, their Left/Right
+// forms, Home, End, PageUp, PageDown, Insert, Delete; any letter case. 0 when unknown.
+std::uint16_t scriptKey(const std::string& name);
 }  // namespace headless
 
 // Console echo for terminal mode: writes text (and a newline when asked) to standard

@@ -51,6 +51,15 @@ inline void resetLayer() {
   s.cursorCount = 0;
   setCursor(0);
   setClockOverride(nullptr);
+  setVirtualClock(false);
+  s.terminalHeld = false;
+  s.scriptTaken = true;  // no script unless a test gives one
+  s.scriptFailed = false;
+  s.script.clear();
+  s.scriptNext = 0;
+  s.scriptTyping = {};
+  s.scriptTyped.clear();
+  s.scriptTypedNext = 0;
   received().clear();
 }
 
