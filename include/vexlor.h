@@ -19,6 +19,7 @@
 #include "vexlor/joystick.h"
 #include "vexlor/clipboard.h"
 #include "vexlor/registry.h"
+#include "vexlor/ftp.h"
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
