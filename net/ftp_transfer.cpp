@@ -1,6 +1,7 @@
 // FTP transfers: upload, whole and step-by-step downloads.
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -32,6 +33,14 @@ std::string remoteNameOf(const std::string& local) {
   std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
   if (name.size() >= 2 && name[1] == ':' && slash == std::string::npos) name.erase(0, 2);
   return name;
+}
+
+// mkstemp makes its file private to us; a downloaded file gets the permissions any new
+// file of the user's gets.
+void givePlainPermissions(int fd) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
 }
 
 // Finishes a download whose last byte has been written: the file takes its name.
@@ -111,6 +120,7 @@ void FtpGetFile(const char* remoteFile, const char* localFile, int stepwise) {
   s.localName = platform::sys::translatePath(text(localFile));
   std::string temp = s.localName + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
+  if (fd >= 0) givePlainPermissions(fd);
   s.localFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!s.localFile) {
     if (fd >= 0) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 #include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -96,6 +97,14 @@ bool parseServer(const std::string& server, std::string& hostForUrl, long& port)
   if (p < 1 || p > 65535) return false;
   port = p;
   return true;
+}
+
+// mkstemp makes its file private to us; a downloaded file gets the permissions any new
+// file of the user's gets.
+void givePlainPermissions(int fd) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
 }
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -538,13 +547,17 @@ bool FtpClient::list(std::vector<FtpEntry>& out) {
   }
   // A server without MLSD says so with a 50x; its plain listing is read by libcurl.
   if (m.lastCode < 500 || m.lastCode > 504) return false;
-  m.prepare(m.easy, m.dirUrl(dir_) + "*");
-  curl_easy_setopt(m.easy, CURLOPT_WILDCARDMATCH, 1L);
-  curl_easy_setopt(m.easy, CURLOPT_CHUNK_BGN_FUNCTION, Impl::onChunkBegin);
-  curl_easy_setopt(m.easy, CURLOPT_CHUNK_DATA, &m);
+  // A handle of its own: libcurl lets the names it parsed go only with the handle.
+  CURL* lister = curl_easy_init();
+  if (!lister) return false;
+  m.prepare(lister, m.dirUrl(dir_) + "*");
+  curl_easy_setopt(lister, CURLOPT_WILDCARDMATCH, 1L);
+  curl_easy_setopt(lister, CURLOPT_CHUNK_BGN_FUNCTION, Impl::onChunkBegin);
+  curl_easy_setopt(lister, CURLOPT_CHUNK_DATA, &m);
   m.wildcard = &out;
-  const CURLcode w = m.perform(m.easy);
+  const CURLcode w = m.perform(lister);
   m.wildcard = nullptr;
+  curl_easy_cleanup(lister);
   // An empty folder matches nothing, which libcurl counts as a missing file.
   return w == CURLE_OK || w == CURLE_REMOTE_FILE_NOT_FOUND;
 }
@@ -591,6 +604,7 @@ bool FtpClient::download(const std::string& remoteName, const std::string& local
   Impl& m = *impl_;
   std::string temp = localPath + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
+  if (fd >= 0) givePlainPermissions(fd);
   std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!f) {
     if (fd >= 0) ::close(fd);

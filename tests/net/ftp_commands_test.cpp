@@ -1,5 +1,6 @@
 // FTP commands against a real FTP server on 127.0.0.1, started for each test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,18 @@ std::string take(char* s) {
 }
 
 std::string ftpError() { return take(FtpGetError(nullptr)); }
+
+// What any new file of this user's gets.
+unsigned plainMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666u & ~unsigned(mask);
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
 std::string ftpDir() { return take(FtpGetDir(nullptr)); }
 std::string ftpName() { return take(FtpGetFileName(nullptr)); }
 
@@ -202,6 +215,7 @@ TEST_F(FtpTest, UploadDownloadAndDeleteKeepEveryByte) {
   FtpGetFile("data 5000.bin", back.c_str());
   EXPECT_EQ(FtpGetFailure(), 0) << ftpError();
   EXPECT_EQ(FtpTestServer::readFile(back), bytes);
+  EXPECT_EQ(modeOf(back), plainMode());
 
   // A download that fails leaves the older file as it was.
   FtpGetFile("not there.bin", back.c_str());
@@ -243,6 +257,7 @@ TEST_F(FtpTest, StepDownloadsReportProgressAndAppearWhole) {
     EXPECT_EQ(ftpName(), name);
     EXPECT_EQ(proceedToEnd(), c.progress);
     EXPECT_EQ(FtpTestServer::readFile(local), bytes);
+    EXPECT_EQ(modeOf(local), plainMode());
   }
 
   // Terminated, the partial download goes and an older file stays.
