@@ -1,6 +1,7 @@
 #include "core/link_table.h"
 
 #include "display/display_module.h"
+#include "files/file_module.h"
 #include "files/memblock_module.h"
 #include "gfx2d/bitmap_module.h"
 #include "gfx2d/gfx2d_module.h"
@@ -23,6 +24,7 @@ void fillLinkTable(LinkTable& table) {
   fillInputLink(table.input);
   fillVectorLink(table.vector);
   fillTextLink(table.text);
+  fillFileLink(table.file);
   fillMemblockLink(table.memblock);
 }
 
