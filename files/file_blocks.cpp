@@ -64,10 +64,7 @@ bool readWhole(sys::File& file, std::vector<unsigned char>& out) {
   out.resize(std::size_t(size));
   const std::int64_t n = file.read(out.data(), out.size());
   if (n < 0) return false;
-  out.resize(std::size_t(n));
-  // A file that grew since its size was taken keeps its first 4 GiB - 1 bytes at most.
-  unsigned char more;
-  while (out.size() < UINT32_MAX && file.read(&more, 1) == 1) out.push_back(more);
+  out.resize(std::size_t(n));  // a file that shrank meanwhile gives what it still has
   return true;
 }
 
@@ -194,7 +191,8 @@ void WriteDirBlock(int slot, const char* folder) {
     return;
   }
   FileSlot& s = state().slots[slot];
-  const sys::Directory root = sys::Directory::open(localPath(folder));
+  const std::string path = localPath(folder);
+  const sys::Directory root = sys::Directory::open(path.empty() ? "." : path);
   std::vector<StoredFile> stored;
   std::vector<std::string> prefix;
   if (root.isOpen()) collectFiles(root, prefix, stored);
