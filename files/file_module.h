@@ -39,7 +39,6 @@ constexpr int kErrSlotNumber = 8213;
 struct FileSlot {
   platform::sys::File file;  // closed: the slot is free
   bool endOfFile = false;    // set by a read that came up short
-  bool reading = false;
   std::string resolvedName;  // reading slots: relocked when the slot closes
   // Reads go through this buffer, so a line read byte by byte costs no call per byte.
   std::vector<unsigned char> buffer;

@@ -1,5 +1,6 @@
 // File slots: lifecycle, opening and closing, typed values, text lines and skipping.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@ namespace files {
 
 namespace {
 
+// Values go to and from files as they lie in memory: files hold them little-endian.
+static_assert(std::endian::native == std::endian::little);
+
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kErrNoMemory = 101;
 // The media folder, "\media\" and the name must fit where the resolver writes its answer.
@@ -23,7 +27,6 @@ constexpr std::size_t kResolveRoom = 800;
 void closeSlot(FileSlot& slot) {
   slot.file.close();
   slot.endOfFile = false;
-  slot.reading = false;
   slot.resolvedName.clear();
   slot.buffer.clear();
   slot.buffer.shrink_to_fit();
@@ -199,7 +202,6 @@ void OpenToRead(int slot, const char* file) {
     RaiseWarning(kErrCannotOpen);
     return;
   }
-  s.reading = true;
   s.endOfFile = false;
   s.resolvedName = name.data();
 }
@@ -222,7 +224,6 @@ void OpenToWrite(int slot, const char* file) {
     RaiseWarning(existed ? kErrFileExists : kErrCannotCreate);
     return;
   }
-  s.reading = false;
   s.endOfFile = false;
 }
 

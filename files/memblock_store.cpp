@@ -1,5 +1,6 @@
 // The block store: lifecycle, making and deleting blocks, copies, typed access at a
 // position, and the entries other modules use.
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 namespace vexlor {
 
 namespace memblock {
+
+// Values go to and from blocks as they lie in memory: blocks hold them little-endian.
+static_assert(std::endian::native == std::endian::little);
 
 MemblockState& state() {
   static MemblockState s;
