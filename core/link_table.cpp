@@ -1,6 +1,8 @@
 #include "core/link_table.h"
 
 #include "display/display_module.h"
+#include "files/file_module.h"
+#include "files/memblock_module.h"
 #include "gfx2d/bitmap_module.h"
 #include "gfx2d/gfx2d_module.h"
 #include "image/image_module.h"
@@ -24,6 +26,8 @@ void fillLinkTable(LinkTable& table) {
   fillFtpLink(table.ftp);
   fillVectorLink(table.vector);
   fillTextLink(table.text);
+  fillFileLink(table.file);
+  fillMemblockLink(table.memblock);
 }
 
 }  // namespace vexlor

@@ -65,9 +65,9 @@ void setUpModules() {
   constructModule(kModuleMusic, t.music.life, window);
   constructModule(kModuleFile, t.file);
   constructModule(kModuleFtp, t.ftp, instance);
-  constructModule(kModuleMemblock, t.memblock, instance);
+  constructModule(kModuleMemblock, t.memblock.life, instance);
   constructModule(kModuleAnimation, t.animation.life, instance);
-  constructModule(kModuleBitmap, t.bitmap, instance);
+  constructModule(kModuleBitmap, t.bitmap.life, instance);
   constructModule(kModuleMultiplayer, t.multiplayer);
   constructModule(kModuleCamera, t.camera.life, display, image);
   constructModule(kModuleLight, t.light, display);
@@ -268,8 +268,8 @@ int CloseEngine() {
 
   const ModuleLink* order[] = {&t.vector,       &t.camera.life, &t.light,
                                &t.matrix.life,  &t.object.life, &t.world.life,
-                               &t.particle.life, &t.multiplayer, &t.bitmap,
-                               &t.animation.life, &t.memblock,  &t.ftp,
+                               &t.particle.life, &t.multiplayer, &t.bitmap.life,
+                               &t.animation.life, &t.memblock.life, &t.ftp,
                                &t.file,         &t.system,      &t.input.life,
                                &t.sound.life,   &t.music.life};
   for (const ModuleLink* m : order)

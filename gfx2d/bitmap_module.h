@@ -14,8 +14,9 @@
 
 namespace vexlor {
 
-// Fills the module's lifecycle entries into its link-table slot.
-void fillBitmapLink(ModuleLink& link);
+// Fills the module's lifecycle entries and its pixel-block services into its link-table
+// slot.
+void fillBitmapLink(BitmapLink& link);
 
 // Bitmap to pixel block. With release 1: width, height and bits per pixel of the bitmap
 // (0 is the screen) and a new buffer of its rows, packed without row padding, of `size`

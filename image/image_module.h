@@ -20,8 +20,8 @@
 
 namespace vexlor {
 
-// Fills the image module's lifecycle entries, SetSpriteLink and SetColorKey into its
-// link-table slot.
+// Fills the image module's lifecycle entries, SetSpriteLink, SetColorKey and the
+// pixel-block services into its link-table slot.
 void fillImageLink(ImageLink& link);
 
 namespace image {

@@ -24,3 +24,4 @@
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
+#include "vexlor/files.h"

@@ -1,0 +1,80 @@
+// The file module (its commands are in include/vexlor/files.h): 64 file slots and the
+// block formats written through them.
+//
+// Lifecycle: Constructor closes and clears every slot, Destructor closes every slot
+// (dropping remembered names without relocking them), SetErrorHandler keeps the cell,
+// PassCoreData keeps CoreData and collects the memory-block entries.
+// Reads CoreData: AllocString, ResolveMediaPath, UnlockMediaFile, RelockMediaFile.
+// Writes none.
+// Calls: the memory-block module's MakeBlock, BlockSize and BlockData (collected at
+// PassCoreData; without them the memory-block transfers do nothing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/core_data.h"
+#include "platform/sys/file_io.h"
+
+namespace vexlor {
+
+void fillFileLink(ModuleLink& link);
+
+namespace files {
+
+constexpr int kSlots = 64;
+
+constexpr int kErrNoFile = 105;
+constexpr int kErrFileExists = 106;
+constexpr int kErrCannotOpen = 8201;
+constexpr int kErrCannotCreate = 8202;
+constexpr int kErrSlotOpen = 8203;
+constexpr int kErrSlotClosed = 8204;
+constexpr int kErrRead = 8211;
+constexpr int kErrWrite = 8212;
+constexpr int kErrSlotNumber = 8213;
+
+struct FileSlot {
+  platform::sys::File file;  // closed: the slot is free
+  bool endOfFile = false;    // set by a read that came up short
+  std::string resolvedName;  // reading slots: relocked when the slot closes
+  // Reads go through this buffer, so a line read byte by byte costs no call per byte.
+  std::vector<unsigned char> buffer;
+  std::size_t bufferAt = 0;
+  std::size_t bufferEnd = 0;
+  std::int64_t consumed = 0;  // bytes handed out by reads so far
+};
+
+struct FileState {
+  CoreData* core = nullptr;
+  FileSlot slots[kSlots + 1];  // index 0 unused
+
+  decltype(MemblockLink::MakeBlock) makeBlock = nullptr;
+  decltype(MemblockLink::BlockSize) blockSize = nullptr;
+  decltype(MemblockLink::BlockData) blockData = nullptr;
+};
+
+FileState& state();
+
+// A slot number's check and an open slot's check, reported as errors or as warnings.
+enum class Report { Error, Warning };
+void report(Report how, int code);
+// The open slot, or null after 8213 / 8204 reported as asked.
+FileSlot* openSlot(int slot, Report how);
+
+// Reads up to count bytes (count may be 0). The bytes that came, or -1 when the read
+// failed. Does not touch the end-of-file flag.
+std::int64_t readSome(FileSlot& slot, void* data, std::size_t count);
+// Reads exactly count bytes: false on failure (a warning 8211 or an error, as asked) or
+// when fewer came (the end-of-file flag is then set).
+bool readExactly(FileSlot& slot, void* data, std::size_t count, Report how);
+// Writes, reporting 8212 as asked on failure.
+bool writeAll(FileSlot& slot, const void* data, std::size_t count, Report how);
+
+// A program's file name as a local path.
+std::string localPath(const char* name);
+
+}  // namespace files
+}  // namespace vexlor
