@@ -323,6 +323,7 @@ bool createWindow(WindowRecord& w) {
   }
   w.bordersPending = decorated(w.style);
   if (w.icon) setIcon(w, w.icon);
+  if (state().systemKeysBlocked) setKeyboardGrab(w, true);
   return true;
 }
 
@@ -378,6 +379,11 @@ void show(WindowRecord& w, int showCommand) {
 }
 
 void raise(WindowRecord& w) { SDL_RaiseWindow(w.sdlWindow); }
+
+// SDL holds the grab only while the window has the focus, and takes it again on return.
+void setKeyboardGrab(WindowRecord& w, bool on) {
+  SDL_SetWindowKeyboardGrab(w.sdlWindow, on ? SDL_TRUE : SDL_FALSE);
+}
 
 void setTopmost(WindowRecord& w, bool on) {
   SDL_SetWindowAlwaysOnTop(w.sdlWindow, on ? SDL_TRUE : SDL_FALSE);

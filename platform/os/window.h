@@ -207,6 +207,15 @@ int showCursor(bool show);
 void setCursorPosition(int screenX, int screenY);
 void cursorPosition(int& screenX, int& screenY);
 
+// ---- System keys -------------------------------------------------------------------
+
+// While blocked, the desktop's own key combinations (task switching, the window
+// manager's shortcuts) go to our window instead, whenever it has the keyboard focus: a
+// keyboard grab on X11, shortcut inhibition on Wayland. Off at start; windows made later
+// follow the setting. headless: there is no desktop, only the setting.
+void setSystemKeysBlocked(bool blocked);
+bool systemKeysBlocked();
+
 // ---- Headless backend: injection for tests and terminal mode ----------------------
 
 namespace headless {

@@ -496,6 +496,17 @@ IconHandle windowIcon(WindowHandle window) {
   return w ? w->icon : 0;
 }
 
+// ---- System keys --------------------------------------------------------------------
+
+void setSystemKeysBlocked(bool blocked) {
+  detail::State& s = state();
+  s.systemKeysBlocked = blocked;
+  for (auto& [handle, w] : s.windows)
+    if (w->sdlWindow) detail::sdl::setKeyboardGrab(*w, blocked);
+}
+
+bool systemKeysBlocked() { return state().systemKeysBlocked; }
+
 // ---- Invalidation -----------------------------------------------------------------
 
 void invalidate(WindowHandle window, bool erase) {

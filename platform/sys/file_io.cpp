@@ -178,4 +178,9 @@ File Directory::createFile(const std::string& name) const {
                                    0666)));
 }
 
+bool Directory::remove(const std::string& name, bool folder) const {
+  if (fd_ < 0 || !singleComponent(name)) return false;
+  return ::unlinkat(fd_, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+}
+
 }  // namespace vexlor::platform::sys

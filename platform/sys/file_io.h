@@ -89,6 +89,10 @@ class Directory {
   // A file directly inside this one, created or emptied for writing; never a link.
   File createFile(const std::string& name) const;
 
+  // Removes a name directly inside this one: an empty folder when folder is set, else
+  // anything but a folder (a link goes, never what it points at).
+  bool remove(const std::string& name, bool folder) const;
+
  private:
   explicit Directory(int fd) : fd_(fd) {}
   int fd_ = -1;
