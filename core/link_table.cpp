@@ -10,6 +10,7 @@
 #include "input/input_module.h"
 #include "net/ftp_module.h"
 #include "scene3d/vector_module.h"
+#include "system/system_module.h"
 #include "text/text_module.h"
 
 namespace vexlor {
@@ -28,6 +29,7 @@ void fillLinkTable(LinkTable& table) {
   fillTextLink(table.text);
   fillFileLink(table.file);
   fillMemblockLink(table.memblock);
+  fillSystemLink(table.system);
 }
 
 }  // namespace vexlor
