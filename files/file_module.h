@@ -76,5 +76,9 @@ bool writeAll(FileSlot& slot, const void* data, std::size_t count, Report how);
 // A program's file name as a local path.
 std::string localPath(const char* name);
 
+// The engine's string convention: frees oldString and returns a new copy of text
+// (null, after error 101, when memory ran out).
+char* giveString(char* oldString, const std::string& text);
+
 }  // namespace files
 }  // namespace vexlor

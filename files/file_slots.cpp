@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_module.h"
+#include "files/filesystem_module.h"
 #include "platform/sys/paths.h"
 #include "vexlor/files.h"
 
@@ -38,9 +39,15 @@ void closeAll() {
   for (FileSlot& slot : state().slots) closeSlot(slot);
 }
 
-void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) { closeAll(); }
+void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
+  closeAll();
+  startFileSystem();
+}
 
-void destruct() { closeAll(); }
+void destruct() {
+  closeAll();
+  stopFileSystem();
+}
 
 void setErrorHandler(int*) {}  // errors go through the core's cell
 
@@ -54,19 +61,6 @@ void passCoreData(CoreData* data) {
 }
 
 bool inRange(int slot) { return slot >= 1 && slot <= kSlots; }
-
-char* giveString(char* oldString, const std::string& text) {
-  const CoreData* core = state().core;
-  auto alloc = core && core->AllocString ? core->AllocString : AllocString;
-  char* result = nullptr;
-  if (text.size() < UINT_MAX) alloc(&result, unsigned(text.size() + 1));
-  if (result)
-    std::memcpy(result, text.c_str(), text.size() + 1);
-  else
-    RaiseRuntimeError(kErrNoMemory);
-  if (oldString) alloc(&oldString, 0);
-  return result;
-}
 
 template <typename T>
 T readValue(int slot) {
@@ -162,6 +156,19 @@ bool writeAll(FileSlot& slot, const void* data, std::size_t count, Report how) {
   if (count == 0 || slot.file.write(data, count)) return true;
   report(how, kErrWrite);
   return false;
+}
+
+char* giveString(char* oldString, const std::string& text) {
+  const CoreData* core = state().core;
+  auto alloc = core && core->AllocString ? core->AllocString : AllocString;
+  char* result = nullptr;
+  if (text.size() < UINT_MAX) alloc(&result, unsigned(text.size() + 1));
+  if (result)
+    std::memcpy(result, text.c_str(), text.size() + 1);
+  else
+    RaiseRuntimeError(kErrNoMemory);
+  if (oldString) alloc(&oldString, 0);
+  return result;
 }
 
 std::string localPath(const char* name) { return platform::sys::translatePath(name ? name : ""); }

@@ -25,3 +25,5 @@
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
 #include "vexlor/files.h"
+#include "vexlor/filesystem.h"
+#include "vexlor/system.h"
