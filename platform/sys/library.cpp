@@ -1,7 +1,6 @@
 #include "platform/sys/library.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -9,16 +8,6 @@
 namespace vexlor::platform::sys {
 
 namespace {
-
-void* load(const std::string& name) {
-  if (name.empty()) return nullptr;
-  std::string path = name;
-  // dlopen looks for a bare name only in the system's library folders; programs expect
-  // the library beside them to be found first.
-  struct stat st;
-  if (path.find('/') == std::string::npos && ::stat(path.c_str(), &st) == 0) path = "./" + path;
-  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
 
 template <std::size_t... I>
 std::intptr_t callWith(void* function, const std::intptr_t* args, std::index_sequence<I...>) {
@@ -39,10 +28,13 @@ std::intptr_t dispatch(void* function, const std::intptr_t* args, int count,
 }  // namespace
 
 void* openLibrary(const std::string& name) {
-  if (void* library = load(name)) return library;
-  if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".dll") == 0)
-    return load(name.substr(0, name.size() - 4) + ".so");
-  return nullptr;
+  if (name.empty()) return nullptr;
+  std::string path = name;
+  // dlopen looks for a bare name only in the system's library folders; programs expect
+  // the library beside them to be found first.
+  struct stat st;
+  if (path.find('/') == std::string::npos && ::stat(path.c_str(), &st) == 0) path = "./" + path;
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void closeLibrary(void* library) {

@@ -7,9 +7,7 @@
 
 namespace vexlor::platform::sys {
 
-// Loads a library; null when it cannot be loaded. A name ending in ".dll" (any case) that
-// does not load is tried again ending in ".so", so programs that name their libraries the
-// Windows way find the Linux build beside them. A name with a slash is a path; one
+// Loads a library; null when it cannot be loaded. A name with a slash is a path; one
 // without is looked for in the current folder first, then where the system keeps
 // libraries.
 void* openLibrary(const std::string& name);
