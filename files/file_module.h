@@ -2,7 +2,8 @@
 // block formats written through them.
 //
 // Lifecycle: Constructor closes and clears every slot, Destructor closes every slot
-// (dropping remembered names without relocking them), SetErrorHandler keeps the cell,
+// (dropping remembered names without relocking them); both also start or stop the
+// module's second half (files/filesystem_module.h). SetErrorHandler keeps the cell,
 // PassCoreData keeps CoreData and collects the memory-block entries.
 // Reads CoreData: AllocString, ResolveMediaPath, UnlockMediaFile, RelockMediaFile.
 // Writes none.
