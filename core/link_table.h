@@ -16,7 +16,11 @@ void fillTextLink(TextLink& link);
 void fillImageLink(ImageLink& link);
 void fillSpriteLink(SpriteLink& link);
 void fillInputLink(UpdateLink& link);
-void fillBitmapLink(ModuleLink& link);
+void fillBitmapLink(BitmapLink& link);
 void fillVectorLink(VectorLink& link);
+void fillSystemLink(ModuleLink& link);
+void fillFileLink(ModuleLink& link);
+void fillFtpLink(ModuleLink& link);
+void fillMemblockLink(MemblockLink& link);
 
 }  // namespace vexlor
