@@ -85,6 +85,12 @@ struct ImageLink {
   ModuleLink life;
   void (*SetSpriteLink)(ModuleHandle spriteModule);
   void (*SetColorKey)(int red, int green, int blue);
+  // Level 0 as packed rows and back, for memory blocks. releaseFlag 1 hands out the rows
+  // (size 1 and null when the texture cannot be locked, size 0 when there is no image);
+  // any other flag frees what was handed out.
+  std::uint8_t* (*GetImageData)(int image, int releaseFlag, std::uint32_t* size, int* width,
+                                int* height, int* depth);
+  void (*MakeImageFromData)(int image, int width, int height, int depth, const void* data);
 };
 
 struct UpdateLink {
@@ -104,6 +110,16 @@ struct SoundLink {
                        unsigned char** data, int* size, int mode, WaveFormat* format);
   void (*MakeSoundFromData)(int sound, int formatTag, int channels, int samplesPerSecond,
                             const unsigned char* data, int size, WaveFormat format);
+};
+
+struct BitmapLink {
+  ModuleLink life;
+  // Bitmap (0: the screen) to packed rows and back, for memory blocks. release 1 hands out
+  // a new buffer; any other value frees the one handed out.
+  bool (*GetBitmapData)(int bitmap, int release, int& width, int& height, int& depth,
+                        std::uint8_t*& data, std::uint32_t& size);
+  void (*MakeBitmapFromData)(int depth, int bitmap, int width, int height,
+                             const std::uint8_t* data, std::uint32_t size);
 };
 
 struct SpriteLink {
@@ -128,6 +144,20 @@ struct CameraLink {
   const void* (*GetCameraData)(int camera);
 };
 
+// The 3D object module's meshes as vertex data, for memory blocks.
+struct MeshDataLink {
+  // release 1: the mesh as a plain triangle list (no index list): its flexible-vertex-format
+  // code, bytes per vertex, vertex count and a new buffer of count x bytes-per-vertex bytes
+  // in *data with that byte count in *size; nothing for a missing mesh. Any other release
+  // frees *data.
+  void (*GetMeshData)(int mesh, std::uint32_t* format, int* vertexSize, int* vertexCount,
+                      unsigned char** data, int* size, int release);
+  // Builds the mesh (replacing one of that number) from vertexCount vertices, each
+  // consecutive three a triangle.
+  void (*MakeMeshFromData)(int mesh, std::uint32_t format, int vertexSize,
+                           const unsigned char* vertices, int vertexCount);
+};
+
 struct ObjectLink {
   ModuleLink life;
   void (*Update)();
@@ -140,6 +170,7 @@ struct ObjectLink {
   // Lent to the image module (bound with its CoreData): drops every reference to a
   // texture before an image releases it.
   void (*ClearObjectsOfTextureRef)(platform::gpu::Texture* texture);
+  MeshDataLink meshData;
 };
 
 struct MatrixLink {
@@ -166,6 +197,25 @@ struct VectorLink {
   float* (*GetMatrix)(float* out, int number);
 };
 
+struct MemblockLink {
+  ModuleLink life;
+  // Entries for other modules (numbers 1 to 257, no runtime errors).
+  unsigned char* (*MakeBlock)(int block, int size);  // frees an existing block first; null on failure
+  void (*DeleteBlock)(int block);
+  int (*BlockSize)(int block);                        // 0 if none
+  void (*SetBlockSize)(int block, int size);          // never above the allocation
+  unsigned char* (*BlockData)(int block);             // null if none
+  // The conversions, with the commands' own checks and codes.
+  void (*MakeMemoryBlockFromImage)(int block, int image);
+  void (*MakeImageFromMemoryBlock)(int image, int block);
+  void (*MakeMemoryBlockFromBitmap)(int block, int bitmap);
+  void (*MakeBitmapFromMemoryBlock)(int bitmap, int block);
+  void (*MakeMemoryBlockFromSound)(int block, int sound);
+  void (*MakeSoundFromMemoryBlock)(int sound, int block);
+  void (*MakeMemoryBlockFromMesh)(int block, int mesh);
+  void (*MakeMeshFromMemoryBlock)(int mesh, int block);
+};
+
 struct ParticleLink {
   ModuleLink life;
   void (*Draw)();
@@ -183,9 +233,9 @@ struct LinkTable {
   UpdateLink music;
   ModuleLink file;
   ModuleLink ftp;
-  ModuleLink memblock;
+  MemblockLink memblock;
   UpdateLink animation;
-  ModuleLink bitmap;
+  BitmapLink bitmap;
   ModuleLink multiplayer;
   CameraLink camera;
   ModuleLink light;

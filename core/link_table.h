@@ -18,7 +18,11 @@ void fillSpriteLink(SpriteLink& link);
 void fillInputLink(UpdateLink& link);
 void fillSoundLink(SoundLink& link);
 void fillMusicLink(UpdateLink& link);
-void fillBitmapLink(ModuleLink& link);
+void fillBitmapLink(BitmapLink& link);
 void fillVectorLink(VectorLink& link);
+void fillSystemLink(ModuleLink& link);
+void fillFileLink(ModuleLink& link);
+void fillFtpLink(ModuleLink& link);
+void fillMemblockLink(MemblockLink& link);
 
 }  // namespace vexlor

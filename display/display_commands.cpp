@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/result_list.h"
 #include "display/display_module.h"
 #include "vexlor/display.h"
 
@@ -24,31 +25,6 @@ void allocString(char** slot, unsigned size) {
     cd->AllocString(slot, size);
   else
     AllocString(slot, size);
-}
-
-// Makes room for count items in the result list; false when memory ran out.
-bool reserveResults(ResultListData& list, int count) {
-  if (count <= list.capacity) return true;
-  char* block = nullptr;
-  allocString(&block, unsigned(sizeof(ResultItem) * std::size_t(count)));
-  if (!block) return false;
-  auto* items = reinterpret_cast<ResultItem*>(block);
-  if (list.items) {
-    std::memcpy(items, list.items, sizeof(ResultItem) * std::size_t(list.capacity));
-    char* old = reinterpret_cast<char*>(list.items);
-    allocString(&old, 0);
-  }
-  list.items = items;
-  list.capacity = count;
-  return true;
-}
-
-// Gives item i a fresh text buffer of size bytes holding text.
-void setResultText(ResultItem& item, const char* text, unsigned size) {
-  if (item.text) allocString(&item.text, 0);
-  item.text = nullptr;
-  allocString(&item.text, size);
-  if (item.text) std::snprintf(item.text, size, "%s", text);
 }
 
 void setState(gpu::RenderState state, int value) {
@@ -142,7 +118,7 @@ void ListDisplayModes() {
   int wanted = 0;
   for (const gpu::DisplayMode& m : modes)
     if (m.width != 0 && m.height != 0 && formatDepth(m.format) > 15) ++wanted;
-  if (!reserveResults(list, wanted)) {
+  if (!reserveResults(*cd, wanted)) {
     RaiseRuntimeError(101);
     return;
   }
@@ -153,7 +129,7 @@ void ListDisplayModes() {
     ResultItem& item = list.items[filled++];
     char text[32];
     std::snprintf(text, sizeof text, "%dx%dx%d", int(m.width), int(m.height), depth);
-    setResultText(item, text, 32);
+    setResultText(*cd, item, text, 32);
     item.values[0] = int(m.width);
     item.values[1] = int(m.height);
     item.values[2] = depth;
@@ -170,13 +146,13 @@ void ListGraphicsCards() {
   list.hasValues = false;
   list.hasStrings = true;
   const int count = int(s.adapters.size());
-  if (!reserveResults(list, count)) {
+  if (!reserveResults(*cd, count)) {
     RaiseRuntimeError(101);
     return;
   }
   for (int i = 0; i < count; ++i) {
     const std::string& name = s.adapters[std::size_t(i)].name;
-    setResultText(list.items[i], name.c_str(), unsigned(name.size() + 1));
+    setResultText(*cd, list.items[i], name.c_str(), unsigned(name.size() + 1));
   }
   list.count = count;
   list.filled = count > 0;

@@ -201,12 +201,14 @@ void makeCurrent(int bitmap, BitmapRecord* record) {
 
 using namespace bitmap;
 
-void fillBitmapLink(ModuleLink& link) {
-  link.Constructor = construct;
-  link.Destructor = destruct;
-  link.SetErrorHandler = setErrorHandler;
-  link.PassCoreData = passCoreData;
-  link.RefreshD3D = refreshD3D;
+void fillBitmapLink(BitmapLink& link) {
+  link.life.Constructor = construct;
+  link.life.Destructor = destruct;
+  link.life.SetErrorHandler = setErrorHandler;
+  link.life.PassCoreData = passCoreData;
+  link.life.RefreshD3D = refreshD3D;
+  link.GetBitmapData = GetBitmapData;
+  link.MakeBitmapFromData = MakeBitmapFromData;
 }
 
 // ---- Commands ------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 //                    ResolveMediaPath, UnlockMediaFile, RelockMediaFile
 //             writes currentBitmap, currentSurface
 // Calls       display.GetDevice (through displayDevice())
-// Offers      ModuleLink only; GetBitmapData and MakeBitmapFromData below for the memory
-//             block module
+// Offers      BitmapLink: GetBitmapData and MakeBitmapFromData (below), read from the table by
+//             the memory block module
 // -------------------------------------------------------------------------------------
 //
 // The bitmap module (its commands are in include/vexlor/bitmap.h): what the core and the

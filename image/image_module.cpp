@@ -120,6 +120,8 @@ void fillImageLink(ImageLink& link) {
   link.life.RefreshD3D = image::refreshD3D;
   link.SetSpriteLink = image::bindSpriteLink;
   link.SetColorKey = image::setColorKey;
+  link.GetImageData = image::imageToPixelBlock;
+  link.MakeImageFromData = image::pixelBlockToImage;
 }
 
 }  // namespace vexlor

@@ -7,8 +7,10 @@
 // Calls       display.GetDevice (through displayDevice()); sprite.PasteImage and
 //             sprite.RefreshImages (bound by SetSpriteLink); object.ClearObjectsOfTextureRef
 //             (bound with CoreData)
-// Offers      ImageLink: SetSpriteLink, SetColorKey; the services below, called directly by
-//             the sprite, 3D object and memory block modules
+// Offers      ImageLink: SetSpriteLink, SetColorKey, GetImageData and MakeImageFromData
+//             (imageToPixelBlock and pixelBlockToImage below, read from the table by the
+//             memory block module); the services below, called directly by the sprite and
+//             3D object modules
 // -------------------------------------------------------------------------------------
 //
 // The image module: numbered images (textures with a logical size and the used fraction

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/input_state.h"
+#include "input/joystick_state.h"
 
 namespace vexlor {
 
@@ -63,6 +64,7 @@ const char* mouseSentence(pin::Fault f) {
 }
 
 void releaseDevices() {
+  releaseJoystick();
   pin::closeDevice(pin::Device::Keyboard);
   pin::closeDevice(pin::Device::Mouse);
 }
@@ -72,10 +74,12 @@ void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   std::memset(s.keys, 0, sizeof s.keys);
   s.mouse = pin::MouseState{};
   s.moveX = s.moveY = s.moveZ = 0;
+  clearJoystick();
   if (pin::open() != pin::Fault::None) ShowErrorMessage("Unable to create DirectInput interface");
 }
 
 void destruct() {
+  releaseJoystick();
   pin::close();
   unhook();
   InputState& s = inputState();
@@ -108,6 +112,7 @@ void passCoreData(CoreData* data) {
   // The window may not have the focus yet; the first read takes the devices then.
   pin::acquire(pin::Device::Keyboard);
   pin::acquire(pin::Device::Mouse);
+  chooseJoystick();  // the filters as they stand: at start-up, the first controller
 }
 
 void refreshD3D(int) {}

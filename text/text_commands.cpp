@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result_list.h"
 #include "platform/font/font.h"
 #include "platform/os/window.h"
 #include "text/text_state.h"
@@ -26,22 +27,6 @@ void setStyle(bool bold, bool italic) {
 void setOpaque(bool opaque) {
   settings().opaque = opaque;
   text::rebuild();
-}
-
-bool reserveResults(ResultListData& list, int count) {
-  if (count <= list.capacity) return true;
-  char* block = nullptr;
-  text::allocString(&block, unsigned(sizeof(ResultItem) * std::size_t(count)));
-  if (!block) return false;
-  auto* items = reinterpret_cast<ResultItem*>(block);
-  if (list.items) {
-    std::memcpy(items, list.items, sizeof(ResultItem) * std::size_t(list.capacity));
-    char* old = reinterpret_cast<char*>(list.items);
-    text::allocString(&old, 0);
-  }
-  list.items = items;
-  list.capacity = count;
-  return true;
 }
 
 }  // namespace
@@ -139,22 +124,18 @@ void ListFonts() {
   std::size_t longest = 0;
   for (const std::string& f : faces) longest = std::max(longest, f.size());
   const int count = int(faces.size());
-  if (!reserveResults(list, count)) {
+  if (!reserveResults(*core, count)) {
     RaiseRuntimeError(kErrNoMemory);
     return;
   }
   for (int i = 0; i < count; ++i) {
     ResultItem& item = list.items[i];
-    if (item.text) text::allocString(&item.text, 0);
-    item.text = nullptr;
-    text::allocString(&item.text, unsigned(longest + 1));
-    if (!item.text) {
+    if (!setResultText(*core, item, faces[std::size_t(i)].c_str(), unsigned(longest + 1))) {
       list.count = i;
       list.filled = i > 0;
       RaiseRuntimeError(kErrNoMemory);
       return;
     }
-    std::memcpy(item.text, faces[std::size_t(i)].c_str(), faces[std::size_t(i)].size() + 1);
   }
   list.count = count;
   list.filled = count > 0;

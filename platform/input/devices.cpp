@@ -2,6 +2,7 @@
 // that keeps the key table, the motion and the buttons.
 #include <cstring>
 
+#include "platform/input/controllers.h"
 #include "platform/input/input_state.h"
 
 namespace vexlor::platform::input {
@@ -143,6 +144,7 @@ Fault open() {
 void close() {
   closeDevice(Device::Keyboard);
   closeDevice(Device::Mouse);
+  closeController();
   state().open = false;
 }
 
@@ -215,6 +217,9 @@ void injectFault(Device device, Fault fault) {
   else s.deviceFault[faultSlot(device)] = fault;
 }
 
-void reset() { state() = detail::State{}; }
+void reset() {
+  state() = detail::State{};
+  resetControllers();
+}
 
 }  // namespace vexlor::platform::input

@@ -41,7 +41,7 @@ struct MouseState {
 // ---- The layer ------------------------------------------------------------------
 
 Fault open();
-void close();  // closes both devices as well
+void close();  // closes both devices and the open controller as well
 bool isOpen();
 
 // ---- Devices ----------------------------------------------------------------------
@@ -76,7 +76,8 @@ void warpPointer(int screenX, int screenY);
 // The next set-up step of this kind on this device reports the fault (once).
 // NoContext applies to open(); the others to openDevice().
 void injectFault(Device device, Fault fault);
-// Back to a freshly started process: no layer, no devices, no injected faults.
+// Back to a freshly started process: no layer, no devices, no injected faults, no
+// controllers (see controllers.h).
 void reset();
 
 }  // namespace vexlor::platform::input

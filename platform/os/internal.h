@@ -119,6 +119,7 @@ struct State {
   PacedTyping scriptTyping;
   std::string scriptTyped;  // bytes of type actions still to be typed
   std::size_t scriptTypedNext = 0;
+  bool systemKeysBlocked = false;
 };
 
 State& state();
@@ -203,6 +204,7 @@ void show(WindowRecord& w, int showCommand);
 void raise(WindowRecord& w);
 void setTopmost(WindowRecord& w, bool on);
 void setIcon(WindowRecord& w, IconHandle icon);
+void setKeyboardGrab(WindowRecord& w, bool on);
 Rect outerRect(WindowRecord& w);
 void clientSize(WindowRecord& w, int& width, int& height);
 void clientPosition(WindowRecord& w, int& x, int& y);
@@ -221,6 +223,8 @@ void setCursor(void* cursor);  // null: the default cursor
 void showCursor(bool show);
 void warpMouse(int x, int y);
 void mousePosition(int& x, int& y);
+bool setClipboardText(const std::string& utf8);
+bool clipboardText(std::string& utf8);
 }  // namespace sdl
 
 // Icons are decoded images; sdl turns them into window icons.

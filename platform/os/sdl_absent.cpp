@@ -45,5 +45,8 @@ void setCursor(void*) { notBuilt("setCursor"); }
 void showCursor(bool) { notBuilt("showCursor"); }
 void warpMouse(int, int) { notBuilt("warpMouse"); }
 void mousePosition(int&, int&) { notBuilt("mousePosition"); }
+void setKeyboardGrab(WindowRecord&, bool) { notBuilt("setKeyboardGrab"); }
+bool setClipboardText(const std::string&) { notBuilt("setClipboardText"); }
+bool clipboardText(std::string&) { notBuilt("clipboardText"); }
 
 }  // namespace vexlor::platform::os::detail::sdl

@@ -323,6 +323,7 @@ bool createWindow(WindowRecord& w) {
   }
   w.bordersPending = decorated(w.style);
   if (w.icon) setIcon(w, w.icon);
+  if (state().systemKeysBlocked) setKeyboardGrab(w, true);
   return true;
 }
 
@@ -378,6 +379,11 @@ void show(WindowRecord& w, int showCommand) {
 }
 
 void raise(WindowRecord& w) { SDL_RaiseWindow(w.sdlWindow); }
+
+// SDL holds the grab only while the window has the focus, and takes it again on return.
+void setKeyboardGrab(WindowRecord& w, bool on) {
+  SDL_SetWindowKeyboardGrab(w.sdlWindow, on ? SDL_TRUE : SDL_FALSE);
+}
 
 void setTopmost(WindowRecord& w, bool on) {
   SDL_SetWindowAlwaysOnTop(w.sdlWindow, on ? SDL_TRUE : SDL_FALSE);
@@ -605,6 +611,23 @@ void warpMouse(int x, int y) {
 void mousePosition(int& x, int& y) {
   x = y = 0;
   if (gReady) SDL_GetGlobalMouseState(&x, &y);
+}
+
+bool setClipboardText(const std::string& utf8) {
+  if (SDL_SetClipboardText(utf8.c_str()) != 0) return false;
+  // The claim on the clipboard waits in the display connection's buffer; sent now, another
+  // program that asks right after this returns already finds the text ours.
+  SDL_PumpEvents();
+  return true;
+}
+
+bool clipboardText(std::string& utf8) {
+  if (!SDL_HasClipboardText()) return false;
+  char* text = SDL_GetClipboardText();
+  if (!text) return false;
+  utf8 = text;
+  SDL_free(text);
+  return !utf8.empty();
 }
 
 }  // namespace vexlor::platform::os::detail::sdl

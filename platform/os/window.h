@@ -215,6 +215,25 @@ int showCursor(bool show);
 void setCursorPosition(int screenX, int screenY);
 void cursorPosition(int& screenX, int& screenY);
 
+// ---- System keys -------------------------------------------------------------------
+
+// While blocked, the desktop's own key combinations (task switching, the window
+// manager's shortcuts) go to our window instead, whenever it has the keyboard focus: a
+// keyboard grab on X11, shortcut inhibition on Wayland. Off at start; windows made later
+// follow the setting. headless: there is no desktop, only the setting.
+void setSystemKeysBlocked(bool blocked);
+bool systemKeysBlocked();
+
+// ---- Desktop clipboard ---------------------------------------------------------------
+
+// The desktop's clipboard text, in UTF-8 (platform/sys/clipboard.h holds the engine's
+// clipboard on top of it). sdl: on X11 the text we place there is served by our own
+// process, so other programs can paste it while the program pumps its messages.
+// headless: there is no desktop clipboard; both return false.
+bool setDesktopClipboardText(const std::string& utf8);
+// False when the clipboard holds no text, or an empty one.
+bool desktopClipboardText(std::string& utf8);
+
 // ---- Headless backend: injection for tests and terminal mode ----------------------
 
 namespace headless {

@@ -496,6 +496,27 @@ IconHandle windowIcon(WindowHandle window) {
   return w ? w->icon : 0;
 }
 
+// ---- System keys --------------------------------------------------------------------
+
+void setSystemKeysBlocked(bool blocked) {
+  detail::State& s = state();
+  s.systemKeysBlocked = blocked;
+  for (auto& [handle, w] : s.windows)
+    if (w->sdlWindow) detail::sdl::setKeyboardGrab(*w, blocked);
+}
+
+bool systemKeysBlocked() { return state().systemKeysBlocked; }
+
+// ---- Desktop clipboard ----------------------------------------------------------------
+
+bool setDesktopClipboardText(const std::string& utf8) {
+  return detail::isSdl() && detail::sdl::setClipboardText(utf8);
+}
+
+bool desktopClipboardText(std::string& utf8) {
+  return detail::isSdl() && detail::sdl::clipboardText(utf8);
+}
+
 // ---- Invalidation -----------------------------------------------------------------
 
 void invalidate(WindowHandle window, bool erase) {
