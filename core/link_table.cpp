@@ -6,6 +6,7 @@
 #include "image/image_module.h"
 #include "image/sprite_module.h"
 #include "input/input_module.h"
+#include "net/multiplayer_module.h"
 #include "scene3d/vector_module.h"
 #include "text/text_module.h"
 
@@ -20,6 +21,7 @@ void fillLinkTable(LinkTable& table) {
   fillImageLink(table.image);
   fillSpriteLink(table.sprite);
   fillInputLink(table.input);
+  fillMultiplayerLink(table.multiplayer);
   fillVectorLink(table.vector);
   fillTextLink(table.text);
 }

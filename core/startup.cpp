@@ -65,7 +65,7 @@ void setUpModules() {
   constructModule(kModuleMusic, t.music.life, window);
   constructModule(kModuleFile, t.file);
   constructModule(kModuleFtp, t.ftp, instance);
-  constructModule(kModuleMemblock, t.memblock, instance);
+  constructModule(kModuleMemblock, t.memblock.life, instance);
   constructModule(kModuleAnimation, t.animation.life, instance);
   constructModule(kModuleBitmap, t.bitmap, instance);
   constructModule(kModuleMultiplayer, t.multiplayer);
@@ -269,7 +269,7 @@ int CloseEngine() {
   const ModuleLink* order[] = {&t.vector,       &t.camera.life, &t.light,
                                &t.matrix.life,  &t.object.life, &t.world.life,
                                &t.particle.life, &t.multiplayer, &t.bitmap,
-                               &t.animation.life, &t.memblock,  &t.ftp,
+                               &t.animation.life, &t.memblock.life, &t.ftp,
                                &t.file,         &t.system,      &t.input.life,
                                &t.sound.life,   &t.music.life};
   for (const ModuleLink* m : order)

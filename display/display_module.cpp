@@ -204,7 +204,7 @@ void RefreshD3D(int mode) {
   }
   LinkTable& t = GetLinkTable();
   ModuleLink* order[] = {&t.text.life,      &t.gfx2d.life,   &t.sprite.life,  &t.image.life,
-                         &t.input.life,     &t.system,       &t.memblock,     &t.bitmap,
+                         &t.input.life,     &t.system,       &t.memblock.life, &t.bitmap,
                          &t.animation.life, &t.multiplayer,  &t.object.life,  &t.camera.life,
                          &t.matrix.life,    &t.light,        &t.particle.life, &t.vector,
                          &t.sound.life,     &t.music.life};
