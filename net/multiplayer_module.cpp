@@ -20,7 +20,10 @@ void raise(int code) {
     RaiseRuntimeError(code);
 }
 
-void warn(int code) { RaiseWarning(code); }  // takes no action
+void warn(int code) {
+  state().lastWarning = code;
+  RaiseWarning(code);  // takes no action
+}
 
 bool ensureMade() {
   MultiplayerState& s = state();

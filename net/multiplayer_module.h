@@ -87,6 +87,8 @@ struct MultiplayerState {
   CurrentMessage current;
 
   pnet::SessionSettings settings;
+  // The last warning raised (warnings have no effect; kept for diagnostics and tests).
+  int lastWarning = 0;
 };
 
 MultiplayerState& state();

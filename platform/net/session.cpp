@@ -281,16 +281,16 @@ struct Session::Impl {
     if (peer != hostPeer) return;
     hostPeer = nullptr;
     if (phase == Phase::Connecting) {
-      joinAnswer = JoinAnswer::Refused;
+      if (joinAnswer == JoinAnswer::Waiting) joinAnswer = JoinAnswer::Refused;
       return;
     }
     if (phase == Phase::Joined) {
       dropMachineOfMember(kHostMachine);
       electHost();
     } else if (phase == Phase::Rejoining) {
-      // The chosen host cannot be reached either: it is gone too.
-      dropMachineOfMember(rejoinTarget);
-      electHost();
+      // The chosen machine may not have noticed the old host's death yet and turned us
+      // away; it is tried again until the migration window closes (see timers).
+      retryAt = Clock::now() + std::chrono::milliseconds(200);
     }
   }
 
@@ -309,6 +309,15 @@ struct Session::Impl {
         enet_peer_disconnect_now(peer, 0);
       } else {
         ++it;
+      }
+    }
+    if (phase == Phase::Rejoining && !hostPeer) {
+      if (now >= migrationDeadline) {
+        // The chosen machine never took us back: it is gone too.
+        dropMachineOfMember(rejoinTarget);
+        electHost();
+      } else if (now >= retryAt) {
+        connectToChosen();
       }
     }
     if (phase == Phase::Hosting && rejoinDeadline != Clock::time_point{} && now >= rejoinDeadline) {
@@ -605,6 +614,8 @@ struct Session::Impl {
   // ---- Member side ------------------------------------------------------------------
 
   std::uint64_t rejoinTarget = 0;
+  Clock::time_point migrationDeadline{};
+  Clock::time_point retryAt{};
 
   void memberReceive(const Packet& packet, bool reliable) {
     switch (packet.kind) {
@@ -734,17 +745,23 @@ struct Session::Impl {
       becomeHost();
       return;
     }
-    ENetAddress address{std::uint32_t(chosen.machine >> 16),
-                        std::uint16_t(chosen.machine & 0xFFFF)};
     (void)first;
     rejoinTarget = chosen.machine;
-    hostPeer = enet_host_connect(enet, &address, 2, 0);
-    if (!hostPeer) {
-      lose();
-      return;
-    }
-    applyTimeouts(hostPeer);
+    migrationDeadline = Clock::now() + migrationWindow();
     phase = Phase::Rejoining;
+    connectToChosen();
+  }
+
+  // Members notice the old host's death up to one timeout apart, then connect.
+  std::chrono::milliseconds migrationWindow() const {
+    return std::chrono::milliseconds(2 * settings.peerTimeoutMs + settings.connectTimeoutMs);
+  }
+
+  void connectToChosen() {
+    ENetAddress address{std::uint32_t(rejoinTarget >> 16), std::uint16_t(rejoinTarget & 0xFFFF)};
+    hostPeer = enet_host_connect(enet, &address, 2, 0);
+    if (hostPeer) applyTimeouts(hostPeer);
+    retryAt = Clock::now() + std::chrono::milliseconds(200);
   }
 
   void becomeHost() {
@@ -757,9 +774,7 @@ struct Session::Impl {
     }
     machines = std::move(waiting);
     phase = Phase::Hosting;
-    // Members notice the old host's death up to one timeout apart, then connect.
-    rejoinDeadline = Clock::now() +
-                     std::chrono::milliseconds(2 * settings.peerTimeoutMs + settings.connectTimeoutMs);
+    rejoinDeadline = Clock::now() + migrationWindow();
     if (machines.empty()) rejoinDeadline = {};
     std::uint16_t bound = 0;
     discoveryFd = openDiscoverySocket(settings.discoveryPort, bound);
