@@ -1,5 +1,6 @@
 #include "net/multiplayer_module.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "net/net_message.h"
@@ -80,7 +81,21 @@ void receiveAll() {
   MultiplayerState& s = state();
   if (!s.session) return;
   pnet::Event e;
-  while (s.session->take(e)) {
+  if (!s.session->take(e)) {
+    // Programs wait for messages and events by asking in a loop. A program that asks
+    // again soon after an empty answer is waiting: it sleeps until something arrives (a
+    // millisecond at most) instead of spinning, which on a busy machine would keep the
+    // network thread and the other side from running. A program that asks once a frame
+    // never sleeps here.
+    if (!s.queue.empty()) return;  // there is something to give already
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiting = now - s.lastEmptyAsk < std::chrono::milliseconds(2);
+    s.lastEmptyAsk = now;
+    if (!waiting) return;
+    s.session->awaitArrival(1);
+    if (!s.session->take(e)) return;
+  }
+  do {
     switch (e.kind) {
       case pnet::EventKind::Message: {
         MessageView view;
@@ -108,7 +123,7 @@ void receiveAll() {
         s.nowHosting = true;
         return;
     }
-  }
+  } while (s.session->take(e));
 }
 
 }  // namespace multiplayer

@@ -15,6 +15,7 @@
 // session's bounded queue, which ReceiveAll empties.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -87,6 +88,7 @@ struct MultiplayerState {
   CurrentMessage current;
 
   pnet::SessionSettings settings;
+  std::chrono::steady_clock::time_point lastEmptyAsk{};  // see receiveAll
   // The last warning raised (warnings have no effect; kept for diagnostics and tests).
   int lastWarning = 0;
 };

@@ -84,6 +84,8 @@ struct Session::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   int wakeFd = -1;
+  int arrivalFd = -1;                   // signalled on queueing while the engine waits
+  std::atomic<bool> engineWaiting{false};
 
   // Guarded by mutex from here on.
   ENetHost* enet = nullptr;
@@ -114,6 +116,7 @@ struct Session::Impl {
   Clock::time_point rejoinDeadline{};
 
   std::deque<Queued> queue;
+  std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
   std::map<std::uint64_t, std::size_t> queuedBytes;
 
   Impl(const Guid& app, const SessionSettings& s, PayloadCheck c)
@@ -125,11 +128,13 @@ struct Session::Impl {
 
   // ---- Set-up and tear-down ------------------------------------------------------
 
-  bool openEnet(std::uint16_t port) {
+  // players: the session's maximum. Every member may become host, so each has room for
+  // every player's machine plus a few strangers still greeting; no more, since ENet walks
+  // every slot on every service.
+  bool openEnet(std::uint16_t port, int players) {
     initializeEnet();
     ENetAddress address{ENET_HOST_ANY, port};
-    // Room for every player's machine plus strangers that are still greeting.
-    const std::size_t slots = std::size_t(std::max(settings.maxPlayers, 2)) + 16;
+    const std::size_t slots = std::size_t(std::clamp(players, 2, settings.maxPlayers)) + 4;
     enet = enet_host_create(&address, slots, 2, 0, 0);
     if (!enet) return false;
     enet->maximumPacketSize = settings.maxMessageBytes + 64;
@@ -140,6 +145,7 @@ struct Session::Impl {
   void startThread() {
     stopping = false;
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    arrivalFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
   }
 
@@ -160,6 +166,8 @@ struct Session::Impl {
     std::lock_guard<std::mutex> lock(mutex);
     if (wakeFd >= 0) close(wakeFd);
     wakeFd = -1;
+    if (arrivalFd >= 0) close(arrivalFd);
+    arrivalFd = -1;
     for (auto& [key, m] : machines)
       for (ENetPacket* p : m.held) enet_packet_destroy(p);
     machines.clear();
@@ -175,6 +183,7 @@ struct Session::Impl {
     players.clear();
     ownIds.clear();
     queue.clear();
+    queued = 0;
     queuedBytes.clear();
   }
 
@@ -188,16 +197,20 @@ struct Session::Impl {
 
   void run() {
     while (!stopping) {
+      // While the engine thread waits on the ENet socket itself (a program asking for
+      // messages in a loop), this thread leaves the socket to it: the two would otherwise
+      // wake together for every datagram and fight over it, and over two busy cores.
+      const bool stepAside = engineWaiting.load();
       pollfd fds[3];
       int count = 0;
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (enet) fds[count++] = {enet->socket, POLLIN, 0};
+        if (enet && !stepAside) fds[count++] = {enet->socket, POLLIN, 0};
         if (discoveryFd >= 0) fds[count++] = {discoveryFd, POLLIN, 0};
       }
       fds[count++] = {wakeFd, POLLIN, 0};
       // ENet's resends and pings need a visit now and then even when nothing arrives.
-      poll(fds, nfds_t(count), 10);
+      poll(fds, nfds_t(count), stepAside ? 1 : 10);
       if (fds[count - 1].revents & POLLIN) {
         std::uint64_t value;
         [[maybe_unused]] ssize_t n = read(wakeFd, &value, sizeof value);
@@ -206,12 +219,20 @@ struct Session::Impl {
       if (!enet) continue;
       if (discoveryFd >= 0 && phase == Phase::Hosting)
         answerQueries(discoveryFd, application, discoveryAnswer());
-      ENetEvent event;
-      while (enet && enet_host_service(enet, &event, 0) > 0) handle(event);
+      if (!engineWaiting.load()) service();
       timers();
       if (enet) enet_host_flush(enet);
       changed.notify_all();
     }
+  }
+
+  // One pass over the socket, then every event it produced (without going back to the
+  // socket for each one).
+  void service() {
+    ENetEvent event;
+    if (!enet || enet_host_service(enet, &event, 0) <= 0) return;
+    handle(event);
+    while (enet && enet_host_check_events(enet, &event) > 0) handle(event);
   }
 
   DiscoveryAnswer discoveryAnswer() const {
@@ -407,6 +428,11 @@ struct Session::Impl {
   void push(Event event, std::uint64_t source = 0) {
     queuedBytes[source] += event.data.size();
     queue.push_back(Queued{std::move(event), source});
+    queued.store(queue.size(), std::memory_order_release);
+    if (engineWaiting.load()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(arrivalFd, &one, sizeof one);
+    }
   }
 
   void pushEvent(EventKind kind, std::uint32_t player = 0) {
@@ -784,6 +810,8 @@ struct Session::Impl {
     pushEvent(EventKind::NowHosting);
   }
 
+  bool pop(Event& out);  // the queue's oldest entry; the caller holds the mutex
+
   bool waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
     return changed.wait_for(lock, std::chrono::milliseconds(settings.connectTimeoutMs), done);
   }
@@ -802,7 +830,7 @@ bool Session::host(const std::string& game, const std::string& player, int maxPl
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.phase != Impl::Phase::Idle) return false;
-    if (!s.openEnet(s.settings.gamePort)) return false;
+    if (!s.openEnet(s.settings.gamePort, maxPlayers)) return false;
     std::uint16_t bound = 0;
     s.discoveryFd = openDiscoverySocket(s.settings.discoveryPort, bound);
     if (s.discoveryFd < 0) {
@@ -832,7 +860,7 @@ JoinResult Session::join(const SessionInfo& session, const std::string& player) 
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.phase != Impl::Phase::Idle) return JoinResult::Failed;
     if (player.empty() || player.size() > s.limits.maxNameLength) return JoinResult::Failed;
-    if (!s.openEnet(0)) return JoinResult::Failed;
+    if (!s.openEnet(0, session.maxPlayers)) return JoinResult::Failed;
     s.instance = session.instance;
     s.gameName = session.name;
     s.joinName = player;
@@ -964,13 +992,50 @@ bool Session::send(std::uint32_t to, const void* payload, std::size_t size, bool
 
 bool Session::take(Event& out) {
   Impl& s = *impl_;
+  if (s.queued.load(std::memory_order_acquire) == 0) {
+    // A program waiting in a loop reads what has just arrived itself instead of waiting
+    // for the network thread to be scheduled, which on a busy machine dominates a round
+    // trip. Only when the network thread is not busy with it already.
+    std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !s.enet || s.phase == Impl::Phase::Idle) return false;
+    s.service();
+    if (s.enet) enet_host_flush(s.enet);
+    if (s.queue.empty()) return false;
+    return s.pop(out);
+  }
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.queue.empty()) return false;
+  return s.pop(out);
+}
+
+void Session::awaitArrival(int milliseconds) {
+  Impl& s = *impl_;
+  pollfd fds[2];
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.enet || !s.queue.empty() || s.phase == Impl::Phase::Idle || s.arrivalFd < 0) return;
+    fds[0] = {s.enet->socket, POLLIN, 0};
+    fds[1] = {s.arrivalFd, POLLIN, 0};
+    s.engineWaiting.store(true);
+  }
+  // Woken by a datagram (which this thread may then read itself) or by the network thread
+  // queueing something it read first.
+  if (s.queued.load() == 0) poll(fds, 2, milliseconds);
+  s.engineWaiting.store(false);
+  if (fds[1].revents & POLLIN) {
+    std::uint64_t value;
+    [[maybe_unused]] ssize_t n = read(s.arrivalFd, &value, sizeof value);
+  }
+}
+
+bool Session::Impl::pop(Event& out) {
+  Impl& s = *this;
   Impl::Queued& q = s.queue.front();
   auto bytes = s.queuedBytes.find(q.source);
   if (bytes != s.queuedBytes.end()) bytes->second -= std::min(bytes->second, q.event.data.size());
   out = std::move(q.event);
   s.queue.pop_front();
+  s.queued.store(s.queue.size(), std::memory_order_release);
   return true;
 }
 

@@ -135,8 +135,12 @@ class Session {
 
   // Sends from this machine's first player to a player id, or to everyone else (0).
   bool send(std::uint32_t to, const void* payload, std::size_t size, bool reliable);
-  // Takes the oldest queued message or event; false when there is none.
+  // Takes the oldest queued message or event; false when there is none. With the queue
+  // empty, the caller services the connection itself when the network thread is not.
   bool take(Event& out);
+  // Sleeps until something arrives on the session's socket or the time passes (an empty
+  // queue only), so a program waiting in a loop sleeps instead of spinning.
+  void awaitArrival(int milliseconds);
 
   std::vector<PlayerInfo> players();
   std::uint32_t ownPlayer();  // 0 when none
