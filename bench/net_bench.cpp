@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,10 +275,25 @@ void RawEnetBlocks(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBatch * kBlockSize);
 }
 
-BENCHMARK(RawEnetRoundTrip)->UseRealTime()->MinTime(2.0);
-BENCHMARK(EngineRoundTrip)->UseRealTime()->MinTime(2.0);
-BENCHMARK(RawEnetBlocks)->UseRealTime()->MinTime(2.0);
-BENCHMARK(EngineBlocks)->UseRealTime()->MinTime(2.0);
+// Rounds alternate raw ENet and the engine, so a change in the machine's load touches
+// both; the summary compares the medians.
+constexpr int kRounds = 3;
+void registerRounds() {
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    benchmark::RegisterBenchmark(("RawEnetRoundTrip" + suffix).c_str(), RawEnetRoundTrip)
+        ->UseRealTime()->MinTime(1.0);
+    benchmark::RegisterBenchmark(("EngineRoundTrip" + suffix).c_str(), EngineRoundTrip)
+        ->UseRealTime()->MinTime(1.0);
+  }
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    benchmark::RegisterBenchmark(("RawEnetBlocks" + suffix).c_str(), RawEnetBlocks)
+        ->UseRealTime()->MinTime(1.0);
+    benchmark::RegisterBenchmark(("EngineBlocks" + suffix).c_str(), EngineBlocks)
+        ->UseRealTime()->MinTime(1.0);
+  }
+}
 
 // Collects the figures to print engine / raw ENet ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -287,29 +303,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       const std::string name = r.benchmark_name();
-      time[name] = r.GetAdjustedRealTime();
+      const std::string kind = name.substr(0, name.find('/'));
+      time[kind].push_back(r.GetAdjustedRealTime());
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rate[name] = it->second.value;
+      if (it != r.counters.end()) rate[kind].push_back(it->second.value);
     }
   }
   void summary() const {
-    auto find = [](const std::map<std::string, double>& m, const char* prefix) {
-      for (const auto& [k, v] : m)
-        if (k.rfind(prefix, 0) == 0) return v;
-      return 0.0;
+    auto find = [](const std::map<std::string, std::vector<double>>& m, const char* kind) {
+      auto it = m.find(kind);
+      if (it == m.end() || it->second.empty()) return 0.0;
+      std::vector<double> v = it->second;
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
     };
     const double rttEngine = find(time, "EngineRoundTrip"), rttRaw = find(time, "RawEnetRoundTrip");
     const double bpsEngine = find(rate, "EngineBlocks"), bpsRaw = find(rate, "RawEnetBlocks");
     if (rttRaw > 0)
-      std::printf("round trip: engine %.1f us, raw ENet %.1f us, ratio %.2f (goal <= 1.2)\n",
-                  rttEngine / 1000.0, rttRaw / 1000.0, rttEngine / rttRaw);
+      std::printf("round trip (medians of %d rounds): engine %.1f us, raw ENet %.1f us, ratio %.2f (goal <= 1.2)\n",
+                  kRounds, rttEngine / 1000.0, rttRaw / 1000.0, rttEngine / rttRaw);
     if (bpsRaw > 0)
-      std::printf("64 KiB blocks: engine %.1f MiB/s, raw ENet %.1f MiB/s, ratio %.2f (goal >= 0.9)\n",
-                  bpsEngine / 1048576.0, bpsRaw / 1048576.0, bpsEngine / bpsRaw);
+      std::printf("64 KiB blocks (medians of %d rounds): engine %.1f MiB/s, raw ENet %.1f MiB/s, ratio %.2f (goal >= 0.9)\n",
+                  kRounds, bpsEngine / 1048576.0, bpsRaw / 1048576.0, bpsEngine / bpsRaw);
   }
 
  private:
-  std::map<std::string, double> time, rate;
+  std::map<std::string, std::vector<double>> time, rate;  // by kind, one per round
 };
 
 }  // namespace
@@ -321,6 +340,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   startEngine();
   benchmark::Initialize(&argc, argv);
+  registerRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.summary();
