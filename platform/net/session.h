@@ -17,13 +17,17 @@
 //
 // Threads: each active Session runs one network thread. It waits on the ENet socket and
 // the discovery socket, services ENet (connections, resends, pings, relaying), answers
-// discovery queries, and appends received messages and events to the session's queue.
-// The thread touches only the Session's own state: the ENet host and its peers, the
-// player table, the machine list, the event queue and the counters of queued bytes, all
-// guarded by the session's one mutex (the engine thread takes the same mutex for every
-// call, including sends, which go out at once on the caller's thread). The queue is
-// bounded by SessionSettings::maxQueuedBytes per sending peer. Nothing else is shared:
-// the thread never calls back into the engine.
+// discovery queries, runs the session's timers, and appends received messages and events
+// to the session's queue. It touches only the Session's own state: the ENet host and its
+// peers, the player table, the machine list, the event queue and its byte counts, all
+// guarded by the session's one mutex, which every call from the engine thread takes too.
+// Sends go out at once on the caller's thread. take() on an empty queue services the
+// socket itself when the lock is free, and awaitArrival() sleeps on the socket; while the
+// engine thread sleeps there the network thread leaves the ENet socket alone (it still
+// answers discovery and runs the timers), so the two never wake for the same datagram.
+// Two atomics are read without the lock: the queue's length and the engine's waiting flag.
+// The queue is bounded by SessionSettings::maxQueuedBytes per sending peer. The thread
+// never calls back into the engine.
 //
 // Addresses are IPv4: the ENet this builds on carries IPv4 addresses only.
 #pragma once
