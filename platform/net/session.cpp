@@ -765,13 +765,11 @@ struct Session::Impl {
       lose();
       return;
     }
-    const std::uint32_t first = players.begin()->first;  // the lowest id left
-    const Player& chosen = players.begin()->second;
+    const Player& chosen = players.begin()->second;  // the lowest id left
     if (chosen.local) {
       becomeHost();
       return;
     }
-    (void)first;
     rejoinTarget = chosen.machine;
     migrationDeadline = Clock::now() + migrationWindow();
     phase = Phase::Rejoining;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine_fixture.h"
-#include "memblock_standin.h"
+#include "multiplayer_memblock_standin.h"
 #include "net/multiplayer_module.h"
 #include "net/net_message.h"
 #include "vexlor.h"

@@ -1,4 +1,4 @@
-// Sessions between real processes on loopback: every machine is a copy of vexlor_net_peer.
+// Sessions between real processes on loopback: every machine is a copy of vexlor_multiplayer_peer.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "peer_process.h"
+#include "multiplayer_peer.h"
 
 namespace vexlor::testing {
 namespace {

@@ -1,4 +1,4 @@
-// One machine of a test session: a copy of vexlor_net_peer driven over its standard input
+// One machine of a test session: a copy of vexlor_multiplayer_peer driven over its standard input
 // and output. Every call waits for the answer line with a generous limit, so a slow,
 // loaded machine only makes the tests slower.
 #pragma once

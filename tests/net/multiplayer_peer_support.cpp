@@ -1,4 +1,4 @@
-#include "peer_process.h"
+#include "multiplayer_peer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,8 +24,8 @@ PeerProcess::PeerProcess() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  char* argv[] = {const_cast<char*>(VEXLOR_NET_PEER), nullptr};
-  if (posix_spawn(&pid_, VEXLOR_NET_PEER, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  char* argv[] = {const_cast<char*>(VEXLOR_MULTIPLAYER_PEER), nullptr};
+  if (posix_spawn(&pid_, VEXLOR_MULTIPLAYER_PEER, &actions, nullptr, argv, environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);

@@ -17,7 +17,7 @@
 #include "core/core_data.h"
 #include "gfx2d/bitmap_module.h"
 #include "image/image_module.h"
-#include "memblock_standin.h"
+#include "multiplayer_memblock_standin.h"
 #include "net/multiplayer_module.h"
 #include "vexlor.h"
 

@@ -1,4 +1,4 @@
-#include "memblock_standin.h"
+#include "multiplayer_memblock_standin.h"
 
 #include <cstring>
 #include <map>
