@@ -84,12 +84,14 @@ struct Session::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   int wakeFd = -1;
+  int enetFd = -1;  // the ENet socket, fixed while the thread runs
   int arrivalFd = -1;                   // signalled on queueing while the engine waits
   std::atomic<bool> engineWaiting{false};
+  std::atomic<Clock::rep> engineWaitedAt{0};  // when the engine thread last stopped waiting
 
   // Guarded by mutex from here on.
   ENetHost* enet = nullptr;
-  int discoveryFd = -1;
+  std::atomic<int> discoveryFd{-1};  // read by the network thread without the lock
   std::uint16_t boundDiscoveryPort = 0;
   Phase phase = Phase::Idle;
   bool leaving = false;
@@ -144,6 +146,7 @@ struct Session::Impl {
 
   void startThread() {
     stopping = false;
+    enetFd = enet->socket;
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     arrivalFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
@@ -195,31 +198,48 @@ struct Session::Impl {
 
   // ---- The network thread ----------------------------------------------------------
 
+  // The engine thread is waiting on the socket now, or did within the last two
+  // milliseconds: a program asking in a loop, which reads what comes itself between its
+  // waits. Once it stops asking, the network thread takes the socket back.
+  bool engineWaitingLately() const {
+    if (engineWaiting.load()) return true;
+    const Clock::rep last = engineWaitedAt.load();
+    return last != 0 && Clock::now().time_since_epoch() - Clock::duration(last) <
+                            std::chrono::milliseconds(2);
+  }
+
   void run() {
     while (!stopping) {
       // While the engine thread waits on the ENet socket itself (a program asking for
-      // messages in a loop), this thread leaves the socket to it: the two would otherwise
-      // wake together for every datagram and fight over it, and over two busy cores.
-      const bool stepAside = engineWaiting.load();
+      // messages in a loop), this thread leaves the socket, and the lock, to it: the two
+      // would otherwise wake together for every datagram and fight over both, and over
+      // two busy cores.
+      const bool stepAside = engineWaitingLately();
       pollfd fds[3];
       int count = 0;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (enet && !stepAside) fds[count++] = {enet->socket, POLLIN, 0};
-        if (discoveryFd >= 0) fds[count++] = {discoveryFd, POLLIN, 0};
+      if (!stepAside) fds[count++] = {enetFd, POLLIN, 0};
+      int discoveryAt = -1;
+      if (const int fd = discoveryFd.load(); fd >= 0) {
+        discoveryAt = count;
+        fds[count++] = {fd, POLLIN, 0};
       }
       fds[count++] = {wakeFd, POLLIN, 0};
       // ENet's resends and pings need a visit now and then even when nothing arrives.
-      poll(fds, nfds_t(count), stepAside ? 1 : 10);
+      poll(fds, nfds_t(count), stepAside ? 5 : 10);
       if (fds[count - 1].revents & POLLIN) {
         std::uint64_t value;
         [[maybe_unused]] ssize_t n = read(wakeFd, &value, sizeof value);
       }
-      std::lock_guard<std::mutex> lock(mutex);
+      const bool asked = discoveryAt >= 0 && (fds[discoveryAt].revents & POLLIN);
+      std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+      if (asked || !engineWaitingLately())
+        lock.lock();
+      else if (!lock.try_lock())
+        continue;  // the engine thread is at the session; its asking services it
       if (!enet) continue;
       if (discoveryFd >= 0 && phase == Phase::Hosting)
         answerQueries(discoveryFd, application, discoveryAnswer());
-      if (!engineWaiting.load()) service();
+      if (!engineWaitingLately()) service();
       timers();
       if (enet) enet_host_flush(enet);
       changed.notify_all();
@@ -1019,6 +1039,7 @@ void Session::awaitArrival(int milliseconds) {
   // Woken by a datagram (which this thread may then read itself) or by the network thread
   // queueing something it read first.
   if (s.queued.load() == 0) poll(fds, 2, milliseconds);
+  s.engineWaitedAt.store(Clock::now().time_since_epoch().count());
   s.engineWaiting.store(false);
   if (fds[1].revents & POLLIN) {
     std::uint64_t value;

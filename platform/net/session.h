@@ -23,9 +23,10 @@
 // guarded by the session's one mutex, which every call from the engine thread takes too.
 // Sends go out at once on the caller's thread. take() on an empty queue services the
 // socket itself when the lock is free, and awaitArrival() sleeps on the socket; while the
-// engine thread sleeps there the network thread leaves the ENet socket alone (it still
-// answers discovery and runs the timers), so the two never wake for the same datagram.
-// Two atomics are read without the lock: the queue's length and the engine's waiting flag.
+// engine thread waits there (or did within two milliseconds) the network thread leaves the
+// ENet socket alone (it still answers discovery and runs the timers), so the two do not
+// wake for the same datagram. Three atomics are read without the lock: the queue's length,
+// the engine's waiting flag and the time it last waited.
 // The queue is bounded by SessionSettings::maxQueuedBytes per sending peer. The thread
 // never calls back into the engine.
 //
