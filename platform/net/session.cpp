@@ -199,10 +199,13 @@ struct Session::Impl {
   // ---- The network thread ----------------------------------------------------------
 
   // The engine thread is waiting on the socket now, or did within the last two
-  // milliseconds: a program asking in a loop, which reads what comes itself between its
-  // waits. Once it stops asking, the network thread takes the socket back.
+  // milliseconds and has nothing queued: a program asking in a loop, which reads what
+  // comes itself between its waits. Once it stops asking, or has a queue to work through,
+  // the network thread takes the socket back.
   bool engineWaitingLately() const {
     if (engineWaiting.load()) return true;
+    // With messages queued the program is busy taking them, not reading the socket.
+    if (queued.load() != 0) return false;
     const Clock::rep last = engineWaitedAt.load();
     return last != 0 && Clock::now().time_since_epoch() - Clock::duration(last) <
                             std::chrono::milliseconds(2);
