@@ -152,6 +152,25 @@ struct VectorLink {
   float* (*GetMatrix)(float* out, int number);
 };
 
+struct MemblockLink {
+  ModuleLink life;
+  // Entries for other modules (numbers 1 to 257, no runtime errors).
+  unsigned char* (*MakeBlock)(int block, int size);  // frees an existing block first; null on failure
+  void (*DeleteBlock)(int block);
+  int (*BlockSize)(int block);                        // 0 if none
+  void (*SetBlockSize)(int block, int size);          // never above the allocation
+  unsigned char* (*BlockData)(int block);             // null if none
+  // The conversions, with the commands' own checks and codes.
+  void (*MakeMemoryBlockFromImage)(int block, int image);
+  void (*MakeImageFromMemoryBlock)(int image, int block);
+  void (*MakeMemoryBlockFromBitmap)(int block, int bitmap);
+  void (*MakeBitmapFromMemoryBlock)(int bitmap, int block);
+  void (*MakeMemoryBlockFromSound)(int block, int sound);
+  void (*MakeSoundFromMemoryBlock)(int sound, int block);
+  void (*MakeMemoryBlockFromMesh)(int block, int mesh);
+  void (*MakeMeshFromMemoryBlock)(int mesh, int block);
+};
+
 struct ParticleLink {
   ModuleLink life;
   void (*Draw)();
@@ -169,7 +188,7 @@ struct LinkTable {
   UpdateLink music;
   ModuleLink file;
   ModuleLink ftp;
-  ModuleLink memblock;
+  MemblockLink memblock;
   UpdateLink animation;
   ModuleLink bitmap;
   ModuleLink multiplayer;

@@ -17,6 +17,7 @@ void fillImageLink(ImageLink& link);
 void fillSpriteLink(SpriteLink& link);
 void fillInputLink(UpdateLink& link);
 void fillBitmapLink(ModuleLink& link);
+void fillMultiplayerLink(ModuleLink& link);
 void fillVectorLink(VectorLink& link);
 
 }  // namespace vexlor

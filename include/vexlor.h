@@ -20,3 +20,4 @@
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
+#include "vexlor/multiplayer.h"
