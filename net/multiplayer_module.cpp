@@ -103,7 +103,11 @@ void receiveAll() {
         if (!readMessage(e.data.data(), e.data.size(), view)) break;
         QueuedMessage m;
         m.type = view.type;
-        m.data.assign(view.data, view.data + view.size);
+        // The data stays in the buffer it arrived in, without the header.
+        const std::size_t offset = std::size_t(view.data - e.data.data());
+        m.data = std::move(e.data);
+        m.data.resize(offset + view.size);
+        m.data.erase(m.data.begin(), m.data.begin() + std::ptrdiff_t(offset));
         m.from = e.from;
         m.to = e.to;
         s.queue.push_back(std::move(m));
@@ -123,7 +127,7 @@ void receiveAll() {
         s.nowHosting = true;
         return;
     }
-  } while (s.session->take(e));
+  } while (s.session->takeQueued(e));  // what is queued; the socket waits for the next ask
 }
 
 }  // namespace multiplayer

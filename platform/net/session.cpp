@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr std::uint8_t kReliableChannel = 0;
 constexpr std::uint8_t kUnreliableChannel = 1;
 // The machine key of the current host's players, as members record them.
 constexpr std::uint64_t kHostMachine = 0;
+
+// Set on a session's network thread.
+thread_local bool tNetworkThread = false;
 
 void initializeEnet() {
   static std::once_flag once;
@@ -86,6 +90,10 @@ struct Session::Impl {
   int wakeFd = -1;
   int enetFd = -1;  // the ENet socket, fixed while the thread runs
   int arrivalFd = -1;                   // signalled on queueing while the engine waits
+  // Ends the engine thread's waits on the socket: while the program waits in a loop it
+  // ticks once per wait period (see awaitArrival). Set under the mutex.
+  int waitTimerFd = -1;
+  int waitTimerPeriodMs = 0;  // 0: stopped
   std::atomic<bool> engineWaiting{false};
   std::atomic<Clock::rep> engineWaitedAt{0};  // when the engine thread last stopped waiting
 
@@ -116,6 +124,8 @@ struct Session::Impl {
   std::map<std::uint64_t, Machine> machines;
   std::map<ENetPeer*, Clock::time_point> greeting;  // connected, no hello yet
   Clock::time_point rejoinDeadline{};
+
+  std::uint64_t handedToEnet = 0;  // packets and connects given to ENet, for serviceHere
 
   std::deque<Queued> queue;
   std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
@@ -149,6 +159,8 @@ struct Session::Impl {
     enetFd = enet->socket;
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     arrivalFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    waitTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    waitTimerPeriodMs = 0;
     thread = std::thread([this] { run(); });
   }
 
@@ -171,6 +183,9 @@ struct Session::Impl {
     wakeFd = -1;
     if (arrivalFd >= 0) close(arrivalFd);
     arrivalFd = -1;
+    if (waitTimerFd >= 0) close(waitTimerFd);
+    waitTimerFd = -1;
+    waitTimerPeriodMs = 0;
     for (auto& [key, m] : machines)
       for (ENetPacket* p : m.held) enet_packet_destroy(p);
     machines.clear();
@@ -188,6 +203,17 @@ struct Session::Impl {
     queue.clear();
     queued = 0;
     queuedBytes.clear();
+  }
+
+  // Starts the wait timer ticking every periodMs, or stops it (0). The caller holds the
+  // mutex.
+  void setWaitTimer(int periodMs) {
+    if (waitTimerFd < 0 || waitTimerPeriodMs == periodMs) return;
+    itimerspec t{};
+    t.it_value.tv_sec = periodMs / 1000;
+    t.it_value.tv_nsec = long(periodMs % 1000) * 1000000;
+    t.it_interval = t.it_value;
+    if (timerfd_settime(waitTimerFd, 0, &t, nullptr) == 0) waitTimerPeriodMs = periodMs;
   }
 
   void applyTimeouts(ENetPeer* peer) {
@@ -212,6 +238,7 @@ struct Session::Impl {
   }
 
   void run() {
+    tNetworkThread = true;
     while (!stopping) {
       // While the engine thread waits on the ENet socket itself (a program asking for
       // messages in a loop), this thread leaves the socket, and the lock, to it: the two
@@ -240,6 +267,8 @@ struct Session::Impl {
       else if (!lock.try_lock())
         continue;  // the engine thread is at the session; its asking services it
       if (!enet) continue;
+      // The program stopped waiting in a loop: its timer need not tick.
+      if (waitTimerPeriodMs != 0 && !engineWaitingLately()) setWaitTimer(0);
       if (discoveryFd >= 0 && phase == Phase::Hosting)
         answerQueries(discoveryFd, application, discoveryAnswer());
       if (!engineWaitingLately()) service();
@@ -256,6 +285,14 @@ struct Session::Impl {
     if (!enet || enet_host_service(enet, &event, 0) <= 0) return;
     handle(event);
     while (enet && enet_host_check_events(enet, &event) > 0) handle(event);
+  }
+
+  // A pass over the socket on the engine thread. What handling it gave ENet to send (a
+  // relay, an answer) goes out at once; a pass that only read needs no second flush.
+  void serviceHere() {
+    const std::uint64_t handed = handedToEnet;
+    service();
+    if (enet && handedToEnet != handed) enet_host_flush(enet);
   }
 
   DiscoveryAnswer discoveryAnswer() const {
@@ -376,11 +413,13 @@ struct Session::Impl {
   // ---- Sending -----------------------------------------------------------------------
 
   void send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes, bool reliable) {
+    ++handedToEnet;
     enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel,
                    makePacket(bytes, reliable));
   }
 
   void sendPacket(ENetPeer* peer, ENetPacket* packet, bool reliable) {
+    ++handedToEnet;
     if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) < 0 &&
         packet->referenceCount == 0)
       enet_packet_destroy(packet);
@@ -401,12 +440,11 @@ struct Session::Impl {
     ENetPacket* p = enet_packet_create(nullptr, kDeliverHeader + size,
                                        reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!p) return nullptr;
-    std::vector<std::uint8_t> header;
-    ByteWriter w(header);
-    w.u8(std::uint8_t(PacketKind::Deliver));
-    w.u32(from);
-    w.u32(to);
-    std::memcpy(p->data, header.data(), kDeliverHeader);
+    p->data[0] = std::uint8_t(PacketKind::Deliver);
+    for (int i = 0; i < 4; ++i) {
+      p->data[1 + i] = std::uint8_t(from >> (8 * i));
+      p->data[5 + i] = std::uint8_t(to >> (8 * i));
+    }
     if (size) std::memcpy(p->data + kDeliverHeader, payload, size);
     return p;
   }
@@ -452,7 +490,9 @@ struct Session::Impl {
     queuedBytes[source] += event.data.size();
     queue.push_back(Queued{std::move(event), source});
     queued.store(queue.size(), std::memory_order_release);
-    if (engineWaiting.load()) {
+    // The network thread wakes the engine thread waiting on the socket; the engine thread
+    // queues for itself while it reads the socket in its wait.
+    if (engineWaiting.load() && tNetworkThread) {
       const std::uint64_t one = 1;
       [[maybe_unused]] ssize_t n = write(arrivalFd, &one, sizeof one);
     }
@@ -807,6 +847,7 @@ struct Session::Impl {
   void connectToChosen() {
     ENetAddress address{std::uint32_t(rejoinTarget >> 16), std::uint16_t(rejoinTarget & 0xFFFF)};
     hostPeer = enet_host_connect(enet, &address, 2, 0);
+    ++handedToEnet;
     if (hostPeer) applyTimeouts(hostPeer);
     retryAt = Clock::now() + std::chrono::milliseconds(200);
   }
@@ -1019,8 +1060,7 @@ bool Session::take(Event& out) {
     // trip. Only when the network thread is not busy with it already.
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
     if (!lock.owns_lock() || !s.enet || s.phase == Impl::Phase::Idle) return false;
-    s.service();
-    if (s.enet) enet_host_flush(s.enet);
+    s.serviceHere();
     if (s.queue.empty()) return false;
     return s.pop(out);
   }
@@ -1031,23 +1071,57 @@ bool Session::take(Event& out) {
 
 void Session::awaitArrival(int milliseconds) {
   Impl& s = *impl_;
-  pollfd fds[2];
+  pollfd fds[3];
+  nfds_t count = 2;
+  int timeout = std::max(milliseconds, 1);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.enet || !s.queue.empty() || s.phase == Impl::Phase::Idle || s.arrivalFd < 0) return;
     fds[0] = {s.enet->socket, POLLIN, 0};
     fds[1] = {s.arrivalFd, POLLIN, 0};
+    // The wait ends at the wait timer's next tick. The timer keeps ticking while the
+    // program waits in a loop, so a wait sets no kernel timer of its own: a poll timeout
+    // shorter than the kernel's tick is set and cancelled on every wait, which under a
+    // hypervisor costs more than the rest of a round trip.
+    s.setWaitTimer(timeout);
+    if (s.waitTimerPeriodMs == timeout) {
+      fds[count++] = {s.waitTimerFd, POLLIN, 0};
+      timeout = -1;
+    }
     s.engineWaiting.store(true);
   }
-  // Woken by a datagram (which this thread may then read itself) or by the network thread
-  // queueing something it read first.
-  if (s.queued.load() == 0) poll(fds, 2, milliseconds);
+  // Woken by a datagram, which this thread then reads itself, by the network thread
+  // queueing something (its timers), or by the wait timer. A datagram that gives the
+  // program nothing (an acknowledgement, a ping, a fragment) does not end the wait: going
+  // back to the program only for it to ask again would cost another pass over the socket.
+  while (s.queued.load() == 0) {
+    if (poll(fds, count, timeout) <= 0) break;
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t value;
+      [[maybe_unused]] ssize_t n = read(s.arrivalFd, &value, sizeof value);
+    }
+    if (fds[0].revents & POLLIN) {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (!s.enet || s.phase == Impl::Phase::Idle) break;
+      s.serviceHere();
+    }
+    if (count == 3 && (fds[2].revents & POLLIN)) {
+      std::uint64_t ticks;
+      [[maybe_unused]] ssize_t n = read(s.waitTimerFd, &ticks, sizeof ticks);
+      break;
+    }
+    if (count == 2) break;  // without the timer, one wait of at most the time given
+  }
   s.engineWaitedAt.store(Clock::now().time_since_epoch().count());
   s.engineWaiting.store(false);
-  if (fds[1].revents & POLLIN) {
-    std::uint64_t value;
-    [[maybe_unused]] ssize_t n = read(s.arrivalFd, &value, sizeof value);
-  }
+}
+
+bool Session::takeQueued(Event& out) {
+  Impl& s = *impl_;
+  if (s.queued.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.queue.empty()) return false;
+  return s.pop(out);
 }
 
 bool Session::Impl::pop(Event& out) {

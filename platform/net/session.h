@@ -22,11 +22,14 @@
 // peers, the player table, the machine list, the event queue and its byte counts, all
 // guarded by the session's one mutex, which every call from the engine thread takes too.
 // Sends go out at once on the caller's thread. take() on an empty queue services the
-// socket itself when the lock is free, and awaitArrival() sleeps on the socket; while the
-// engine thread waits there (or did within two milliseconds) the network thread leaves the
-// ENet socket alone (it still answers discovery and runs the timers), so the two do not
-// wake for the same datagram. Three atomics are read without the lock: the queue's length,
-// the engine's waiting flag and the time it last waited.
+// socket itself when the lock is free, and awaitArrival() sleeps on the socket and services
+// it when a datagram comes, until something is queued or the session's wait timer ticks
+// (it ticks every wait period only while the program waits in a loop, so no wait sets a
+// kernel timer of its own; the network thread stops it once the program stops waiting).
+// While the engine thread waits there (or did within two milliseconds) the network thread
+// leaves the ENet socket alone (it still answers discovery and runs the timers), so the two
+// do not wake for the same datagram. Three atomics are read without the lock: the queue's
+// length, the engine's waiting flag and the time it last waited.
 // The queue is bounded by SessionSettings::maxQueuedBytes per sending peer. The thread
 // never calls back into the engine.
 //
@@ -143,8 +146,12 @@ class Session {
   // Takes the oldest queued message or event; false when there is none. With the queue
   // empty, the caller services the connection itself when the network thread is not.
   bool take(Event& out);
-  // Sleeps until something arrives on the session's socket or the time passes (an empty
-  // queue only), so a program waiting in a loop sleeps instead of spinning.
+  // Takes the oldest queued message or event without going to the socket; false when the
+  // queue is empty.
+  bool takeQueued(Event& out);
+  // Sleeps until something is queued or the time passes (an empty queue only), so a
+  // program waiting in a loop sleeps instead of spinning. What arrives on the session's
+  // socket meanwhile is read on the caller's thread.
   void awaitArrival(int milliseconds);
 
   std::vector<PlayerInfo> players();

@@ -2,9 +2,11 @@
 // result lists, the message reader, and a session this process hosts for itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/core/engine_fixture.h"
@@ -205,6 +207,28 @@ TEST_F(MultiplayerCommands, ReadingMessagesSentToAPlayerOfThisMachine) {
   GetNetMessage();
   EXPECT_EQ(NetMessageExists(), 0);
   EXPECT_EQ(NetMessageType(), 0);
+}
+
+// A program waiting in a loop with nothing coming: every ask sleeps on the socket a
+// moment and answers empty, also after a pause in which the session stopped the timer that
+// ends those sleeps; what comes afterwards is read as usual.
+TEST_F(MultiplayerCommands, AskingInALoopWithNothingComingAnswersEveryTime) {
+  CreateNetGame("Arena", "Alice", 4);
+  const int bob = CreateNetPlayer("Bob");
+  ASSERT_EQ(bob, 1);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      GetNetMessage();
+      ASSERT_EQ(NetMessageExists(), 0) << "round " << round << ", ask " << i;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  SendNetMessageInteger(bob, 7);
+  GetNetMessage();
+  ASSERT_EQ(NetMessageExists(), 1);
+  EXPECT_EQ(NetMessageInteger(), 7);
+  GetNetMessage();
+  EXPECT_EQ(NetMessageExists(), 0);
 }
 
 TEST(MultiplayerMessageReader, TakesOnlyWhatArrived) {
