@@ -1100,7 +1100,7 @@ void Session::awaitArrival(int milliseconds) {
       std::uint64_t value;
       [[maybe_unused]] ssize_t n = read(s.arrivalFd, &value, sizeof value);
     }
-    if (fds[0].revents & POLLIN) {
+    if (fds[0].revents != 0) {  // a datagram, or an error the next read takes away
       std::lock_guard<std::mutex> lock(s.mutex);
       if (!s.enet || s.phase == Impl::Phase::Idle) break;
       s.serviceHere();
