@@ -19,5 +19,5 @@
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
-#include "vexlor/vectors.h"
 #include "vexlor/multiplayer.h"
+#include "vexlor/vectors.h"
