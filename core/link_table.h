@@ -19,6 +19,7 @@ void fillInputLink(UpdateLink& link);
 void fillSoundLink(SoundLink& link);
 void fillMusicLink(UpdateLink& link);
 void fillBitmapLink(BitmapLink& link);
+void fillMultiplayerLink(ModuleLink& link);
 void fillVectorLink(VectorLink& link);
 void fillSystemLink(ModuleLink& link);
 void fillFileLink(ModuleLink& link);

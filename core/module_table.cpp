@@ -100,7 +100,7 @@ constexpr ModuleRow kRows[] = {
                                       14, 10, 9,  {Arg::Instance, kNo, kNo, kNo},                          0, {}},
   {kModuleBitmap,      "bitmap",      lifeOf<&LinkTable::bitmap>,  [](LinkTable& t) { fillBitmapLink(t.bitmap); },
                                       15, 9,  8,  {Arg::Instance, kNo, kNo, kNo},                          0, {}},
-  {kModuleMultiplayer, "multiplayer", lifeOf<&LinkTable::multiplayer>, nullptr,
+  {kModuleMultiplayer, "multiplayer", lifeOf<&LinkTable::multiplayer>, [](LinkTable& t) { fillMultiplayerLink(t.multiplayer); },
                                       16, 8,  10, {kNo, kNo, kNo, kNo},                                    0, {}},
   {kModuleCamera,      "camera",      lifeOf<&LinkTable::camera>,  nullptr,
                                       17, 2,  12, {kDisplay, kImage, kNo, kNo},                            0, {}},

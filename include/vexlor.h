@@ -26,6 +26,7 @@
 #include "vexlor/maths.h"
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
+#include "vexlor/multiplayer.h"
 #include "vexlor/vectors.h"
 #include "vexlor/sound.h"
 #include "vexlor/music.h"
