@@ -14,6 +14,7 @@
 #include "platform/audio/wave_file.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/core/engine_fixture.h"
+#include "vexlor/memblock.h"
 #include "vexlor/music.h"
 #include "vexlor/sound.h"
 
@@ -597,6 +598,35 @@ TEST_F(SoundInEngineTest, TheCoreSetsUpUpdatesAndTearsDownTheModule) {
   EXPECT_EQ(SoundPlaying(1), 0);
   CloseEngine();
   EXPECT_EQ(platform::audio::deviceKind(), platform::audio::DeviceKind::None);
+  ::unsetenv("VEXLOR_AUDIO");
+}
+
+
+// A sound through a memory block and back, with both modules set up by the core: the block
+// holds the wave format and the samples, and the sound made from it plays those samples.
+TEST_F(SoundInEngineTest, ASoundGoesThroughAMemoryBlockAndPlaysTheSame) {
+  const media::SavedEnv saved("VEXLOR_AUDIO");
+  ::setenv("VEXLOR_AUDIO", "loopback", 1);
+  ASSERT_EQ(start(0), 0);
+  media::TempDir dir;
+  const Bytes pcm = ramp(1000);
+  ASSERT_TRUE(media::writeBytes(dir.file("a.wav"), media::pcmWave(1, 44100, 16, pcm)));
+  LoadSound(dir.file("a.wav").c_str(), 1);
+  MakeMemoryBlockFromSound(1, 1);
+  ASSERT_EQ(GetMemoryBlockSize(1), 28 + int(pcm.size()));
+  const int header[7] = {1, 1, 44100, 88200, 2, 16, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(MemoryBlockDword(1, 4 * i), header[i]) << "field " << i;
+  EXPECT_EQ(MemoryBlockWord(1, 28 + 2 * 999), 999);
+
+  WriteMemoryBlockWord(1, 28, 1234);  // the new sound takes the block's samples
+  MakeSoundFromMemoryBlock(2, 1);
+  ASSERT_EQ(SoundExist(2), 1);
+  PlaySound(2);
+  std::vector<float> mix(2 * 1000);
+  ASSERT_TRUE(platform::audio::renderLoopback(mix.data(), 1000));
+  EXPECT_NEAR(mix[0] * 32768.0, 1234, 1e-3);
+  EXPECT_NEAR(mix[2 * 999] * 32768.0, 999, 1e-3);
+  CloseEngine();
   ::unsetenv("VEXLOR_AUDIO");
 }
 
