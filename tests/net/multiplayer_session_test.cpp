@@ -142,6 +142,16 @@ TEST(MultiplayerSessions, EveryTypeArrivesByteExactToOneAndToAll) {
   m = bob->call(wait);
   EXPECT_EQ(field(m, "type"), "6") << m;
   EXPECT_EQ(bob->call("recvbitmap 4"), "ok err=0 hash=" + bitmapHash);
+
+  // A sound, its wave format and samples compared.
+  const std::string made = carol->call("makesound 2 3000 7");
+  const std::string soundHash = field(made, "hash");
+  ASSERT_EQ(field(made, "err"), "0") << made;
+  ASSERT_NE(soundHash, "0");
+  EXPECT_EQ(carol->call("send 0 sound 2 1"), "ok err=0");
+  m = bob->call(wait);
+  EXPECT_EQ(field(m, "type"), "7") << m;
+  EXPECT_EQ(bob->call("recvsound 5"), "ok err=0 hash=" + soundHash);
 }
 
 TEST(MultiplayerSessions, TenThousandGuaranteedMessagesArriveInOrder) {

@@ -39,6 +39,17 @@ std::string hex(const std::uint8_t* data, std::size_t size) {
   return out.empty() ? "-" : out;
 }
 
+// The bytes of a sound as a memory block gives them (wave format, then samples); 0 when
+// there is no such sound.
+std::uint64_t soundHash(int sound) {
+  if (!SoundExist(sound)) return 0;
+  MakeMemoryBlockFromSound(6, sound);
+  const std::uint64_t hash =
+      testing::fnv1a(reinterpret_cast<const void*>(GetMemoryBlockPtr(6)), std::size_t(GetMemoryBlockSize(6)));
+  DeleteMemoryBlock(6);
+  return hash;
+}
+
 std::vector<std::uint8_t> pattern(int size, int seed) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
   std::uint32_t x = std::uint32_t(seed) * 2654435761u + 1;
@@ -169,13 +180,15 @@ std::string run(const std::string& line) {
       unsigned char* b = GetLinkTable().memblock.MakeBlock(5, size);
       std::memcpy(b, bytes.data(), bytes.size());
       SendNetMessageMemoryBlock(player, 5, guaranteed);
-    } else if (type == "image" || type == "bitmap") {
+    } else if (type == "image" || type == "bitmap" || type == "sound") {
       int n = 0, guaranteed = 1;
       in >> n >> guaranteed;
       if (type == "image")
         SendNetMessageImage(player, n, guaranteed);
-      else
+      else if (type == "bitmap")
         SendNetMessageBitmap(player, n, guaranteed);
+      else
+        SendNetMessageSound(player, n, guaranteed);
     }
     o << "ok err=" << gError;
   } else if (cmd == "flood") {
@@ -237,6 +250,25 @@ std::string run(const std::string& line) {
       MakeBitmapFromData(32, n, w, h, px.data(), std::uint32_t(px.size()));
       o << "ok hash=" << testing::bitmapPixelHash(n);
     }
+  } else if (cmd == "makesound") {
+    // A mono 16-bit sound made through a memory block; its hash is taken from the block the
+    // sound gives back, wave format and samples.
+    int n = 0, frames = 0, seed = 0;
+    in >> n >> frames >> seed;
+    const std::vector<std::uint8_t> samples = pattern(frames * 2, seed);
+    MakeMemoryBlock(6, 28 + int(samples.size()));
+    const int header[7] = {1, 1, 22050, 44100, 2, 16, 0};
+    for (int i = 0; i < 7; ++i) WriteMemoryBlockDword(6, 4 * i, header[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      WriteMemoryBlockByte(6, 28 + int(i), samples[i]);
+    MakeSoundFromMemoryBlock(n, 6);
+    DeleteMemoryBlock(6);
+    o << "ok err=" << gError << " hash=" << soundHash(n);
+  } else if (cmd == "recvsound") {
+    int n = 0;
+    in >> n;
+    NetMessageSound(n);
+    o << "ok err=" << gError << " hash=" << soundHash(n);
   } else if (cmd == "recvimage") {
     int n = 0;
     in >> n;
