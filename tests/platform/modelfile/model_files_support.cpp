@@ -507,9 +507,9 @@ std::string objText() {
          "o Crate\n"
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
          "vt 0 0.25\nvt 1 0\nvt 0 1\n"
-         "vn 0 0 1\n"
+         "vn 0 0 1\nvn 1 0 0\n"
          "usemtl Wood\nf 1/1/1 2/2/1 3/3/1\n"
-         "usemtl Metal\nf 1/1/1 3/3/1 4/3/1\n";
+         "usemtl Metal\nf 1/1/2 3/3/2 4/3/2\n";
 }
 
 std::string mtlText() {
