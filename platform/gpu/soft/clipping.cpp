@@ -53,6 +53,7 @@ TransformedVertex lerpScreen(const TransformedVertex& a, const TransformedVertex
   r.pointSize = a.pointSize;
   for (int s = 0; s < kMaxTextureCoordSets; ++s)
     for (int i = 0; i < 4; ++i) r.tex[s][i] = mix(a.tex[s][i], b.tex[s][i]);
+  r.screen = screenFlags(r);
   return r;
 }
 
@@ -62,15 +63,6 @@ float inside(const TransformedVertex& v, int axis, float sign) {
 }
 
 }  // namespace
-
-bool vertexUsable(const TransformedVertex& v) {
-  return std::isfinite(v.pos[0]) && std::isfinite(v.pos[1]) && std::isfinite(v.pos[2]) &&
-         std::isfinite(v.pos[3]) && v.pos[3] > 0.0f;
-}
-
-bool insideGuardBand(const TransformedVertex& v) {
-  return std::fabs(v.pos[0]) <= kGuardBand && std::fabs(v.pos[1]) <= kGuardBand;
-}
 
 int clipTriangle(const VertexProcessing& vp, const TransformedVertex& a, const TransformedVertex& b,
                  const TransformedVertex& c, std::uint32_t planes, TransformedVertex* out) {

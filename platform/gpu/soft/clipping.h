@@ -15,15 +15,8 @@ struct ClipRect {
   bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-// Screen coordinates beyond this distance are cut before setup.
-constexpr float kGuardBand = 8192.0f;
-
 // The most vertices a triangle cut by every clip plane can have.
 constexpr int kMaxClippedVertices = 3 + kClipPlaneCount;
-
-// A vertex that can take part in setup: finite coordinates and a positive rhw.
-bool vertexUsable(const TransformedVertex& v);
-bool insideGuardBand(const TransformedVertex& v);
 
 // Cuts the triangle a, b, c at the clip planes in `planes` (TransformedVertex::outside
 // bits) and projects what is left: up to kMaxClippedVertices vertices of a convex polygon

@@ -259,14 +259,9 @@ void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedV
   const int n = clipTriangle(vertexProcessing_, a, b, c, planes, poly);
   if (n < 3) return;
   for (int i = 0; i < n; ++i)
-    if (!vertexUsable(poly[i])) return;
+    if (!(poly[i].screen & kScreenUsable)) return;
   // The pieces face the way the whole polygon does on the screen.
-  double area = 0;
-  for (int i = 1; i + 1 < n; ++i) {
-    const double e1x = double(poly[i].pos[0]) - poly[0].pos[0], e1y = double(poly[i].pos[1]) - poly[0].pos[1];
-    const double e2x = double(poly[i + 1].pos[0]) - poly[0].pos[0], e2y = double(poly[i + 1].pos[1]) - poly[0].pos[1];
-    area += e1x * e2y - e2x * e1y;
-  }
+  const double area = polygonArea(poly, n);
   const Facing facing = area > 0 ? Facing::Front : area < 0 ? Facing::Back : Facing::Degenerate;
   if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
   if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front)) return;
@@ -277,12 +272,39 @@ void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedV
   for (int i = 1; i + 1 < n; ++i) drawProjectedTriangle(poly[0], poly[i], poly[i + 1], provoking, &facing);
 }
 
+double SoftwareDevice::polygonArea(const TransformedVertex* poly, int n) {
+  double area = 0;
+  for (int i = 1; i + 1 < n; ++i) {
+    const double e1x = double(poly[i].pos[0]) - poly[0].pos[0], e1y = double(poly[i].pos[1]) - poly[0].pos[1];
+    const double e2x = double(poly[i + 1].pos[0]) - poly[0].pos[0], e2y = double(poly[i + 1].pos[1]) - poly[0].pos[1];
+    area += e1x * e2y - e2x * e1y;
+  }
+  return area;
+}
+
 void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const TransformedVertex& b,
                                            const TransformedVertex& c, const TransformedVertex& provoking,
                                            const Facing* decided) {
-  if (!vertexUsable(a) || !vertexUsable(b) || !vertexUsable(c)) return;
+  const std::uint32_t screen = a.screen & b.screen & c.screen;
+  if (!(screen & kScreenUsable)) return;
+  TriangleEdges edges;
+  Gradients g;
+  // The common case: solid, within the guard band; setup decides the facing on the very
+  // fixed-point positions it rasterizes.
+  if (fill_ == FillMode::Solid && (screen & kScreenInGuardBand)) {
+    if (setupTriangle(a, b, c, provoking, setup_, decided ? Cull::None : cull_, edges, g))
+      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
+    return;
+  }
   if (!decided) {
-    const Facing facing = triangleFacing(a, b, c);
+    Facing facing;
+    if (screen & kScreenInGuardBand) {
+      facing = triangleFacing(a, b, c);
+    } else {
+      const TransformedVertex tri[3] = {a, b, c};
+      const double area = polygonArea(tri, 3);
+      facing = area > 0 ? Facing::Front : area < 0 ? Facing::Back : Facing::Degenerate;
+    }
     if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
     if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front))
       return;
@@ -299,20 +321,16 @@ void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const Tra
       return;
     }
   }
-  TriangleEdges edges;
-  Gradients g;
-  auto fill = [&] {
-    if (!g.perspective && pixel_.affineRows) rasterizeTriangleRows(edges, clip_, pixel_.affineRows, pixel_, g);
-    else rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
-  };
-  if (insideGuardBand(a) && insideGuardBand(b) && insideGuardBand(c)) {
-    if (setupTriangle(a, b, c, provoking, setup_, edges, g)) fill();
+  if (screen & kScreenInGuardBand) {
+    if (setupTriangle(a, b, c, provoking, setup_, Cull::None, edges, g))
+      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
     return;
   }
   TransformedVertex poly[9];
   int n = clipTriangleToGuardBand(a, b, c, poly);
   for (int i = 1; i + 1 < n; ++i) {
-    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, edges, g)) fill();
+    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, Cull::None, edges, g))
+      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
   }
 }
 
@@ -322,8 +340,8 @@ void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVerte
     if (a.outside & b.outside) return;
     if (!clipLine(vertexProcessing_, p, q, a.outside | b.outside)) return;
   }
-  if (!vertexUsable(p) || !vertexUsable(q)) return;
-  if (!(insideGuardBand(p) && insideGuardBand(q)) && !clipLineToGuardBand(p, q)) return;
+  if (!(p.screen & q.screen & kScreenUsable)) return;
+  if (!(p.screen & q.screen & kScreenInGuardBand) && !clipLineToGuardBand(p, q)) return;
   Gradients g;
   setupLine(p, q, setup_, g);
   rasterizeLine(p.pos[0], p.pos[1], q.pos[0], q.pos[1], clip_, g.perspective ? pixel_.span : pixel_.affineSpan,
@@ -332,7 +350,7 @@ void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVerte
 
 void SoftwareDevice::drawPoint(const TransformedVertex& v) {
   // A point is kept or dropped whole, by its centre.
-  if (v.outside || !vertexUsable(v) || !insideGuardBand(v)) return;
+  if (v.outside || !(v.screen & kScreenInGuardBand)) return;
   Gradients g;
   setupPoint(v, v.pointSize, setup_, g);
   rasterizePoint(v.pos[0], v.pos[1], v.pointSize, clip_, pixel_.affineSpan, pixel_, g);

@@ -7,7 +7,12 @@ namespace vexlor::platform::gpu::soft {
 
 namespace {
 
-std::int64_t snap(float v) { return std::int64_t(std::llround(double(v) * kSubpixel)); }
+// To the nearest subpixel, halves away from zero (the product is exact in double, and so
+// is adding a half for anything the guard band lets through).
+inline std::int64_t snap(float v) {
+  const double d = double(v) * kSubpixel;
+  return std::int64_t(d >= 0.0 ? d + 0.5 : d - 0.5);
+}
 
 float channel(std::uint32_t c, int i) { return float((c >> (8 * i)) & 255); }
 
@@ -33,11 +38,12 @@ Facing triangleFacing(const TransformedVertex& a, const TransformedVertex& b,
 
 bool setupTriangle(const TransformedVertex& v0, const TransformedVertex& v1,
                    const TransformedVertex& v2, const TransformedVertex& provoking,
-                   const SetupOptions& options, TriangleEdges& edges, Gradients& g) {
+                   const SetupOptions& options, Cull cull, TriangleEdges& edges, Gradients& g) {
   std::int64_t X[3] = {snap(v0.pos[0]), snap(v1.pos[0]), snap(v2.pos[0])};
   std::int64_t Y[3] = {snap(v0.pos[1]), snap(v1.pos[1]), snap(v2.pos[1])};
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return false;
+  if ((cull == Cull::Ccw && area < 0) || (cull == Cull::Cw && area > 0)) return false;
   g.backFacing = area < 0;
   // Edges are built on the clockwise order so that inside is positive.
   int order[3] = {0, 1, 2};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gpu/soft/vertex_fetch.h"
+#include "platform/gpu/types.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -55,14 +56,16 @@ struct SetupOptions {
 enum class Facing { Front, Back, Degenerate };
 
 // Which way the triangle faces on screen: clockwise is front (area > 0 in y-down space).
+// From the fixed-point positions setup takes, so for vertices within the guard band.
 Facing triangleFacing(const TransformedVertex& a, const TransformedVertex& b,
                       const TransformedVertex& c);
 
-// Fills edges and gradients; false for a degenerate triangle. `provoking` gives the
-// colours of flat shading.
+// Fills edges and gradients; false for a degenerate triangle or one `cull` drops (it is
+// decided on the same fixed-point area as the edges). `provoking` gives the colours of
+// flat shading. The vertices lie within the guard band.
 bool setupTriangle(const TransformedVertex& v0, const TransformedVertex& v1,
                    const TransformedVertex& v2, const TransformedVertex& provoking,
-                   const SetupOptions& options, TriangleEdges& edges, Gradients& g);
+                   const SetupOptions& options, Cull cull, TriangleEdges& edges, Gradients& g);
 
 // Gradients along a line from v0 to v1 (attributes vary along the major axis only).
 void setupLine(const TransformedVertex& v0, const TransformedVertex& v1,

@@ -11,35 +11,7 @@ inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
-// The covered pixels lo <= x <= hi of row y, inside the clip rectangle; lo > hi when none.
-inline void rowBounds(const TriangleEdges& e, const ClipRect& clip, int y, std::int64_t& lo, std::int64_t& hi) {
-  lo = clip.x0;
-  hi = std::int64_t(clip.x1) - 1;
-  for (int i = 0; i < 3 && lo <= hi; ++i) {
-    // a x + cy >= bias
-    std::int64_t a = e.a[i];
-    std::int64_t cy = e.b[i] * y + e.c[i];
-    if (a > 0) {
-      lo = std::max(lo, -floorDiv(cy - e.bias[i], a));  // ceil((bias - cy) / a)
-    } else if (a < 0) {
-      hi = std::min(hi, floorDiv(cy - e.bias[i], -a));
-    } else if (cy < e.bias[i]) {
-      hi = lo - 1;
-    }
-  }
-}
-
 }  // namespace
-
-void rasterizeTriangle(const TriangleEdges& e, const ClipRect& clip, SpanFn span,
-                       const PixelContext& ctx, const Gradients& g) {
-  int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
-  for (int y = y0; y <= y1; ++y) {
-    std::int64_t lo, hi;
-    rowBounds(e, clip, y, lo, hi);
-    if (lo <= hi) span(ctx, g, y, int(lo), int(hi) + 1);
-  }
-}
 
 void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn rows,
                            const PixelContext& ctx, const Gradients& g) {
@@ -47,8 +19,9 @@ void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn 
   int x0[kBatch], x1[kBatch];
   int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
   if (y0 > y1) return;
-  // rowBounds without its divisions: for each edge, n(y) = b y + c - bias = q |a| + r
-  // with 0 <= r < |a| is carried from row to row exactly.
+  // Pixel x of row y is covered when a x + b y + c >= bias for every edge. For each edge,
+  // n(y) = b y + c - bias = q |a| + r with 0 <= r < |a| is carried from row to row exactly,
+  // which gives the row's bound without a division.
   struct Walk {
     std::int64_t q, r, d, stepQ, stepR;
     int kind;  // 1 bounds the left (a > 0), -1 the right (a < 0), 0 a horizontal edge

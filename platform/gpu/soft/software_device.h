@@ -203,6 +203,7 @@ class SoftwareDevice final : public Device {
   void drawProjectedTriangle(const TransformedVertex& a, const TransformedVertex& b,
                              const TransformedVertex& c, const TransformedVertex& provoking,
                              const Facing* facing);
+  static double polygonArea(const TransformedVertex* poly, int n);  // twice, clockwise positive
   void drawLine(const TransformedVertex& a, const TransformedVertex& b);
   void drawPoint(const TransformedVertex& v);
 

@@ -22,9 +22,27 @@ struct TransformedVertex {
   std::uint32_t specular;
   float fog;          // the fog factor (1 = no fog), or with table fog the eye depth
   float pointSize;    // in pixels after processing; negative from fetch: the render state's
-  std::uint32_t outside;  // the clip planes (ClipPlanes) the vertex lies outside
+  std::uint32_t outside;  // the clip planes (vertex_processing.h) the vertex lies outside
+  std::uint32_t screen;   // kScreenUsable, kScreenInGuardBand, once projected
   float tex[kMaxTextureCoordSets][4];
 };
+
+// Screen coordinates beyond this distance are cut before setup.
+constexpr float kGuardBand = 8192.0f;
+
+// What a projected vertex is fit for, worked out once per vertex rather than per primitive:
+// setup takes only finite positions with a positive rhw, and exact fixed-point setup only
+// positions within the guard band.
+constexpr std::uint32_t kScreenUsable = 1;
+constexpr std::uint32_t kScreenInGuardBand = 2;
+
+inline std::uint32_t screenFlags(const TransformedVertex& v) {
+  const float x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+  const bool inBand = x >= -kGuardBand && x <= kGuardBand && y >= -kGuardBand && y <= kGuardBand;
+  const bool usable = inBand || (x - x == 0.0f && y - y == 0.0f);  // finite
+  const bool ok = usable && z - z == 0.0f && w - w == 0.0f && w > 0.0f;
+  return (ok ? kScreenUsable : 0u) | (ok && inBand ? kScreenInGuardBand : 0u);
+}
 
 struct StreamView {
   const std::uint8_t* data = nullptr;

@@ -217,6 +217,7 @@ void processVertices(const VertexProcessing& vp, const VertexInput& in, Transfor
       // works from the eye depth the caller divided by.
       v.fog = vp.tableFog ? 1.0f / v.pos[3] : float(v.specular >> 24) / 255.0f;
       v.pointSize = clampPointSize(v.pointSize >= 0.0f ? v.pointSize : vp.pointSize, vp.pointMin, vp.pointMax);
+      v.screen = screenFlags(v);
     }
     return;
   }
@@ -343,6 +344,7 @@ void processVertices(const VertexProcessing& vp, const VertexInput& in, Transfor
     v.pointSize = clampPointSize(size, vp.pointMin, vp.pointMax);
 
     if (outside == 0) projectVertex(vp, v);
+    else v.screen = 0;
   }
 }
 

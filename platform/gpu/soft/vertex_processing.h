@@ -94,6 +94,7 @@ inline void projectVertex(const VertexProcessing& vp, TransformedVertex& v) {
   v.pos[1] = vp.viewportY + (1.0f - v.clip[1] * rhw) * 0.5f * vp.viewportH;
   v.pos[2] = vp.minZ + v.clip[2] * rhw * (vp.maxZ - vp.minZ);
   v.pos[3] = rhw;
+  v.screen = screenFlags(v);
 }
 
 }  // namespace vexlor::platform::gpu::soft
