@@ -214,6 +214,44 @@ TEST_P(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   }
 }
 
+TEST_P(ConventionsTest, DepthBiasMovesATriangleByItsConstantAndSlopeTerms) {
+  // Over a red slope whose depth rises 0.003 a pixel across, a green one 0.001 behind it
+  // (or in front), drawn with Less and a bias: it shows where the bias, the constant plus
+  // slope-scale x 0.003, takes it in front of the red one.
+  struct Case {
+    float behind, bias, slopeScale;
+    bool shows;
+  } cases[] = {
+      {0.001f, 0, 0, false},          {0.001f, -0.0005f, 0, false}, {0.001f, -0.0015f, 0, true},
+      {0.001f, 0, -0.2f, false},      {0.001f, 0, -0.5f, true},     {0.001f, 0.001f, -1.0f, true},
+      {-0.001f, 0.002f, 0, false},    {-0.001f, 0, 0.5f, false},    {-0.001f, 0, 0.2f, true},
+      {0.001f, -0.00095f, 0, false},  {0.001f, -0.00105f, 0, true},  // the constant's scale, to 5 %
+  };
+  auto slope = [](float behind, std::uint32_t colour) {
+    auto z = [&](float x) { return 0.4f + 0.003f * x + behind; };
+    return std::vector<Vertex>{at(-8, -4, z(-8), colour), at(72, -4, z(72), colour), at(-8, 20, z(-8), colour),
+                               at(72, -4, z(72), colour), at(72, 20, z(72), colour), at(-8, 20, z(-8), colour)};
+  };
+  for (const Case& c : cases) {
+    Scene s = sceneWith(64, 16, 0xFF000000, {.diffuse = true}, slope(0, 0xFFFF0000));
+    Mesh second = s.meshes[0];
+    second.vertices = slope(c.behind, 0xFF00FF00);
+    s.meshes.push_back(second);
+    Draw d = screenDraw(s);
+    d.depth.func = Compare::Less;
+    s.draws.push_back(d);
+    d.mesh = 1;
+    d.depthBias = c.bias;
+    d.slopeScaleDepthBias = c.slopeScale;
+    s.draws.push_back(d);
+    const Picture p = render(s);
+    ASSERT_EQ(p.pixels.size(), 64u * 16u);
+    for (int x : {2, 31, 61})
+      EXPECT_EQ(p.at(x, 8), c.shows ? 0xFF00FF00 : 0xFFFF0000)
+          << "behind by " << c.behind << ", bias " << c.bias << ", slope-scale " << c.slopeScale << ", x " << x;
+  }
+}
+
 TEST_P(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
   // A square over the whole picture whose clip z rises with x: z = (x - 10.5) / 16, so
   // the near plane (z = 0) cuts at x = 10.5 and the far plane (z = 1) at x = 26.5. No depth

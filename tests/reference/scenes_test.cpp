@@ -215,6 +215,80 @@ TEST_F(SceneTest, TexturedFloorCrossingTheNearPlane) {
   expectAgreement(s, "point-sampled floor");
 }
 
+TEST_F(SceneTest, GeneratedTextureCoordinatesAndTextureTransforms) {
+  // Spheres textured by coordinates made from camera-space values or from their own set
+  // through a transform of each kind, then a floor lit by a projector: camera-space
+  // position through a projected transform.
+  Draw d = cameraDraw(4.0f / 3);
+  d.stages[0] = {.texture = 0, .colorOp = TextureOp::Modulate, .colorArg1 = arg::kTexture,
+                 .colorArg2 = arg::kDiffuse, .alphaOp = TextureOp::SelectArg1, .alphaArg1 = arg::kDiffuse,
+                 .alphaArg2 = arg::kCurrent, .texCoordIndex = 0,
+                 .sampler = {.minFilter = Filter::Linear, .magFilter = Filter::Linear, .mipFilter = Filter::None,
+                             .addressU = Address::Wrap, .addressV = Address::Wrap, .borderColor = 0}};
+  // x and y from -1..1 to the texture's 0..1, y down.
+  Matrix toTexture;
+  toTexture.m[0][0] = 0.5f;
+  toTexture.m[1][1] = -0.5f;
+  toTexture.m[3][0] = toTexture.m[3][1] = 0.5f;
+  struct Case {
+    const char* name;
+    TexGen gen;
+    TextureTransform transform;
+  } cases[] = {
+      {"camera-space normal", TexGen::CameraSpaceNormal, {2, false, toTexture}},
+      {"camera-space reflection vector", TexGen::CameraSpaceReflectionVector, {2, false, toTexture}},
+      {"the vertex's set turned and moved (2 components)", TexGen::None,
+       {2, false, {{{0.8f, 0.6f, 0, 0}, {-0.6f, 0.8f, 0, 0}, {0.3f, 0.45f, 0, 0}, {0, 0, 0, 0}}}}},
+      {"the vertex's set, 3 components, projected", TexGen::None,
+       {3, true, {{{1, 0, 0.15f, 0}, {0, 1, 0.1f, 0}, {0.3f, 0.2f, 1, 0}, {0, 0, 0, 0}}}}},
+      {"the vertex's set, 4 components, projected", TexGen::None,
+       {4, true, {{{1, 0, 0, 0.2f}, {0, 2, 0, -0.1f}, {0.1f, 0, 0, 1}, {0, 0, 0, 0}}}}},
+      {"camera-space position, 4 components", TexGen::CameraSpacePosition,
+       {4, false, {{{0.3f, 0, 0, 0}, {0, 0.3f, 0, 0}, {0.1f, 0.05f, 0, 0}, {0, 0, 0, 1}}}}},
+  };
+  for (const Case& c : cases) {
+    Draw stage = d;
+    stage.coordinates[0] = {c.gen, c.transform};
+    Scene s = sphereField(160, 120, 12, stage, grid, {.normal = true, .diffuse = true, .texCoordSets = 1});
+    s.textures.push_back(checker(32, 4, 0xFFF0E0C0, 0xFF405060));
+    expectAgreement(s, c.name);
+    if (c.gen != TexGen::CameraSpaceReflectionVector) continue;
+    // Unlit draws reflect as their own viewer setting says, whatever a lit draw before
+    // them had.
+    s.draws[0].coordinates[0] = {};
+    Lighting& lit = s.draws[0].lighting;
+    lit.enable = true;
+    lit.localViewer = false;
+    lit.lights[0].enabled = true;
+    lit.ambient = 0xFF404040;
+    expectAgreement(s, "reflection vectors after a lit draw with a distant viewer");
+  }
+
+  // The projector: from camera-space position, u = (x + 0.5 z) / z and v = (2 - y) / z, a
+  // picture thrown ahead of the camera whose squares grow with distance.
+  Scene s;
+  s.width = 160;
+  s.height = 120;
+  s.clearColor = 0xFF000000;
+  s.textures.push_back(checker(32, 4, 0xFFF0E0C0, 0xFF405060));
+  Mesh floor;
+  floor.format = {.diffuse = true};
+  for (auto [x, z] : {std::pair{-20.0f, 0.5f}, {-20.0f, 40.0f}, {20.0f, 40.0f}, {20.0f, 0.5f}}) {
+    Vertex v;
+    v.position = {x, 0, z};
+    v.diffuse = 0xFFFFFFFF;
+    floor.vertices.push_back(v);
+  }
+  floor.indices = {0, 1, 2, 0, 2, 3};
+  s.meshes.push_back(floor);
+  Draw f = d;
+  f.view = lookAt({0, 2, 0}, {0, 0.5f, 8}, {0, 1, 0});
+  f.cull = Cull::None;
+  f.coordinates[0] = {TexGen::CameraSpacePosition, {3, true, {{{1, 0, 0, 0}, {0, -1, 0, 0}, {0.5f, 2, 1, 0}, {0, 0, 0, 0}}}}};
+  s.draws.push_back(f);
+  expectAgreement(s, "projected from camera-space position");
+}
+
 TEST_F(SceneTest, ObjectsBeyondTheFarPlane) {
   // Far at 6 from the camera: the nearest row of spheres is whole, the next is cut where
   // the far plane runs through it, the last is wholly beyond it.

@@ -1,5 +1,8 @@
 // Texture stages, addressing and filtering, blending and the alpha test through the
 // reference renderer against worked values.
+#include <cmath>
+#include <numbers>
+
 #include "reference/reference_test_support.h"
 
 namespace vexlor::reference::testing {
@@ -151,6 +154,45 @@ TEST_F(GlTextureTest, WhatGlCannotCombineIsRefused) {
   std::string error;
   EXPECT_FALSE(gl_->render(s, p, error));
   EXPECT_NE(error.find("specular"), std::string::npos) << error;
+}
+
+// Sphere maps are the device's alone (GL's looks from each vertex): worked values. A
+// square filling a perspective view, every vertex with one normal (twice unit length, as
+// unnormalised normals come), takes u = nx / 2 + 0.5 and v = -ny / 2 + 0.5 of the unit
+// normal at every pixel, near the view axis or far off it.
+TEST(DeviceTexGenTest, SphereMapTakesTheNormalAsADistantViewerSeesIt) {
+  Texture t{4, 4, {std::vector<std::uint32_t>(16)}};
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x) t.levels[0][y * 4 + x] = 0xFF000080 | (x * 60 + 20) << 16 | (y * 60 + 20) << 8;
+  struct Case {
+    float nx, ny;
+    int texelX, texelY;
+  } cases[] = {{0.25f, 0.25f, 2, 1}, {-0.75f, -0.25f, 0, 2}, {0.75f, 0.25f, 3, 1}, {-0.25f, 0.75f, 1, 0}};
+  for (const Case& c : cases) {
+    const float nz = -std::sqrt(1 - c.nx * c.nx - c.ny * c.ny);
+    auto corner = [&](float x, float y) {
+      Vertex v = at(x, y, 4);
+      v.normal = {2 * c.nx, 2 * c.ny, 2 * nz};
+      return v;
+    };
+    Scene s = sceneWith(32, 32, 0xFF000000, {.normal = true},
+                        {corner(-6, 6), corner(6, 6), corner(-6, -6), corner(6, 6), corner(6, -6), corner(-6, -6)});
+    s.textures.push_back(t);
+    Draw d;
+    d.projection = perspective(std::numbers::pi_v<float> / 2, 1, 1, 100);
+    d.cull = Cull::None;
+    d.stages[0].texture = 0;
+    d.stages[0].colorOp = TextureOp::SelectArg1;
+    d.stages[0].colorArg1 = arg::kTexture;
+    d.coordinates[0].generate = TexGen::SphereMap;
+    s.draws.push_back(d);
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(DeviceRenderer().render(s, p, error)) << error;
+    for (auto [x, y] : {std::pair{1, 1}, {16, 16}, {30, 3}, {5, 29}})
+      EXPECT_EQ(p.at(x, y) & 0xFFFFFF, t.levels[0][std::size_t(c.texelY * 4 + c.texelX)] & 0xFFFFFF)
+          << "normal " << c.nx << ", " << c.ny << " at " << x << ", " << y;
+  }
 }
 
 TEST_P(BlendingTest, SourceAlphaBlendAndAlphaTest) {

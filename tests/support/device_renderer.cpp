@@ -192,6 +192,8 @@ void DeviceRenderer::State::applyDraw(const Draw& d) {
   rs(R::ZEnable, d.depth.test ? 1 : 0);
   rs(R::ZWriteEnable, d.depth.write ? 1 : 0);
   rs(R::ZFunc, std::uint32_t(d.depth.func));
+  rsF(R::DepthBias, d.depthBias);
+  rsF(R::SlopeScaleDepthBias, d.slopeScaleDepthBias);
   rs(R::AlphaBlendEnable, d.blend.enable ? 1 : 0);
   rs(R::SrcBlend, std::uint32_t(d.blend.src));
   rs(R::DestBlend, std::uint32_t(d.blend.dest));
@@ -265,6 +267,7 @@ void DeviceRenderer::State::applyDraw(const Draw& d) {
   using S = gpu::SamplerState;
   for (int i = 0; i < 2; ++i) {
     const TextureStage& st = d.stages[std::size_t(i)];
+    const StageCoordinates& co = d.coordinates[std::size_t(i)];
     const auto stage = std::uint32_t(i);
     dev.setTexture(stage, st.texture >= 0 ? textures[std::size_t(st.texture)].get() : nullptr);
     dev.setTextureStageState(stage, T::ColorOp, std::uint32_t(st.colorOp));
@@ -273,7 +276,11 @@ void DeviceRenderer::State::applyDraw(const Draw& d) {
     dev.setTextureStageState(stage, T::AlphaOp, std::uint32_t(st.alphaOp));
     dev.setTextureStageState(stage, T::AlphaArg1, st.alphaArg1);
     dev.setTextureStageState(stage, T::AlphaArg2, st.alphaArg2);
-    dev.setTextureStageState(stage, T::TexCoordIndex, std::uint32_t(st.texCoordIndex));
+    dev.setTextureStageState(stage, T::TexCoordIndex, std::uint32_t(st.texCoordIndex) | std::uint32_t(co.generate));
+    dev.setTextureStageState(stage, T::TextureTransformFlags,
+                             std::uint32_t(co.transform.count) | (co.transform.projected ? gpu::kTtffProjected : 0));
+    dev.setTransform(gpu::TransformState(std::uint32_t(gpu::TransformState::Texture0) + stage),
+                     toDevice(co.transform.matrix));
     dev.setSamplerState(stage, S::MinFilter, std::uint32_t(st.sampler.minFilter));
     dev.setSamplerState(stage, S::MagFilter, std::uint32_t(st.sampler.magFilter));
     dev.setSamplerState(stage, S::MipFilter, std::uint32_t(st.sampler.mipFilter));

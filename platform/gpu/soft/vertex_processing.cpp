@@ -166,6 +166,9 @@ void prepareVertexProcessing(const DeviceState& st, bool pretransformed, VertexP
   out.lighting = st.rs(R::Lighting) != 0;
   out.normalizeNormals = st.rs(R::NormalizeNormals) != 0;
   if (out.lighting) prepareLighting(st, out.light);
+  // Reflection vectors follow the viewer setting lit or not (unlit, the rest of the
+  // lighting record is left as the last lit draw had it, and unread).
+  else out.light.localViewer = st.rs(R::LocalViewer) != 0;
 
   bool generates = false, normals = false;
   for (int i = 0; i < out.makerCount; ++i) {
