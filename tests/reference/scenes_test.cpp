@@ -153,6 +153,20 @@ TEST_F(SceneTest, DirectionalAndPointLightsWithSpecular) {
   spot.phi = 175 * kPi / 180;
   expectAgreement(sphereField(160, 120, 12, d, grid, {.normal = true, .diffuse = true}),
                   "vertex-coloured spheres, three lights");
+  // As many lights at once as the device offers: eight, every one of them showing on its
+  // own side of the field, alternately directional and point lights.
+  for (int i = 0; i < kMaxLights; ++i) {
+    const float a = 2 * kPi * float(i) / kMaxLights;
+    Light& light = l.lights[std::size_t(i)];
+    light = {};
+    light.enabled = true;
+    light.type = i % 2 ? LightType::Point : LightType::Directional;
+    light.direction = {-std::cos(a), -0.5f, -std::sin(a)};
+    light.position = {4 * std::cos(a), 2, 3 + 4 * std::sin(a)};
+    light.diffuse = {0.15f + 0.1f * float(i % 3), 0.1f + 0.05f * float(i % 4), 0.3f - 0.03f * float(i), 1};
+    light.specular = {0.2f, 0.2f, 0.2f, 1};
+  }
+  expectAgreement(sphereField(160, 120, 12, d, grid, {.normal = true, .diffuse = true}), "eight lights");
 }
 
 TEST_F(SceneTest, LinearAndExpFog) {
