@@ -215,8 +215,9 @@ inline float perspectiveAt(const Gradients& g, float fx, float fy) {
   return rhw != 0.0f ? 1.0f / rhw : 0.0f;
 }
 
-// The vertex colours at the pixel; the specular one only when `specular` (else 0).
-template <bool Perspective>
+// The vertex colours at the pixel; the specular one only when `specular` (else 0), and its
+// alpha only when SpecularAlpha (else 0: only the stages read it).
+template <bool Perspective, bool SpecularAlpha = true>
 inline void colorsAt(const Gradients& g, float fx, float fy, float q, bool specular, std::uint32_t& diffuse,
                      std::uint32_t& spec) {
   if (g.flat) {
@@ -228,18 +229,20 @@ inline void colorsAt(const Gradients& g, float fx, float fy, float q, bool specu
   for (int i = 0; i < 4; ++i)
     diffuse |= roundChannel(Perspective ? planeAt(g.diffuse[i], fx, fy) * q : planeAt(g.diffuse[i], fx, fy)) << (8 * i);
   if (specular)
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (SpecularAlpha ? 4 : 3); ++i)
       spec |= roundChannel(Perspective ? planeAt(g.specular[i], fx, fy) * q : planeAt(g.specular[i], fx, fy)) << (8 * i);
 }
 
-// Stage s's texel at the pixel.
+// Stage s's texel at the pixel. Projected: whether the stage divides by a component
+// (c.stages[s].projectBy >= 0); without, dividing by 1 is left out.
+template <bool Projected>
 inline std::uint32_t stageTexel(const PixelContext& c, int s, const SamplerView& sv, const Gradients& g, float fx,
                                 float fy, float q) {
   const Plane* tp = g.tex[c.stages[s].texCoordIndex];
   float u = planeAt(tp[0], fx, fy) * q, v = planeAt(tp[1], fx, fy) * q;
   float r = sv.cube ? planeAt(tp[2], fx, fy) * q : 0.0f;
   float divide = 1.0f;
-  if (c.stages[s].projectBy >= 0) {
+  if (Projected) {
     const float w = planeAt(tp[c.stages[s].projectBy], fx, fy) * q;
     divide = w != 0.0f ? 1.0f / w : 0.0f;
     u *= divide;
@@ -250,11 +253,12 @@ inline std::uint32_t stageTexel(const PixelContext& c, int s, const SamplerView&
   if (c.needLod[s]) {
     float dudx = tp[0].dx, dvdx = tp[1].dx, dudy = tp[0].dy, dvdy = tp[1].dy;
     if (g.perspective) {
-      const float pu = u / divide, pv = v / divide;  // before the projection
+      const float pu = Projected ? u / divide : u, pv = Projected ? v / divide : v;  // before the projection
       dudx = (tp[0].dx - pu * g.rhw.dx) * q; dvdx = (tp[1].dx - pv * g.rhw.dx) * q;
       dudy = (tp[0].dy - pu * g.rhw.dy) * q; dvdy = (tp[1].dy - pv * g.rhw.dy) * q;
     }
-    lod = computeLod(sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide);
+    lod = Projected ? computeLod(sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide)
+                    : computeLod(sv, dudx, dvdx, dudy, dvdy);
   }
   return sv.cube ? sampleCube(sv, u, v, r, lod) : sample2d(sv, u, v, lod);
 }
@@ -312,7 +316,9 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
     if (g.perspective) colorsAt<true>(g, fx, fy, q, c.readsSpecular, diffuse, specular);
     else colorsAt<false>(g, fx, fy, q, c.readsSpecular, diffuse, specular);
     for (int s = 0; s < c.stageCount; ++s)
-      texels[s] = c.samplers[s] ? stageTexel(c, s, *c.samplers[s], g, fx, fy, q) : 0xFFFFFFFFU;
+      texels[s] = !c.samplers[s]                ? 0xFFFFFFFFU
+                  : c.stages[s].projectBy >= 0 ? stageTexel<true>(c, s, *c.samplers[s], g, fx, fy, q)
+                                               : stageTexel<false>(c, s, *c.samplers[s], g, fx, fy, q);
     std::uint32_t color = c.stageCount > 0
                               ? combineStages(c.stages, c.stageCount, diffuse, specular, c.tfactor, texels)
                               : diffuse;
@@ -466,10 +472,10 @@ void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const
       if (!compare(func, zi, stored >> 8)) continue;
       const float q = Perspective ? perspectiveAt(g, fx, fy) : 1.0f;
       std::uint32_t diffuse, spec;
-      colorsAt<Perspective>(g, fx, fy, q, specular, diffuse, spec);
+      colorsAt<Perspective, false>(g, fx, fy, q, specular, diffuse, spec);
       std::uint32_t out;
       if constexpr (Textured)
-        out = shadeTexel(stageTexel(c, 0, *c.samplers[0], g, fx, fy, q), diffuse, c.fastModulateColor,
+        out = shadeTexel(stageTexel<false>(c, 0, *c.samplers[0], g, fx, fy, q), diffuse, c.fastModulateColor,
                          c.fastAlphaMode);
       else
         out = diffuse | c.alphaOr;

@@ -99,10 +99,12 @@ std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float 
 float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy) {
   if (!s.bound || s.levels == 0) return 0.0f;
   float w = float(s.level[0][0].width), h = float(s.level[0][0].height);
-  float x = std::hypot(dudx * w, dvdx * h), y = std::hypot(dudy * w, dvdy * h);
-  float rho = std::max(x, y);
-  if (!(rho > 0.0f)) return -16.0f;
-  return std::log2(rho);
+  // log2 of the longer of the two steps, from its square: no square root per pixel.
+  const float x2 = (dudx * w) * (dudx * w) + (dvdx * h) * (dvdx * h);
+  const float y2 = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
+  const float rho2 = std::max(x2, y2);
+  if (!(rho2 > 0.0f)) return -16.0f;
+  return 0.5f * std::log2(rho2);
 }
 
 }  // namespace vexlor::platform::gpu::soft
