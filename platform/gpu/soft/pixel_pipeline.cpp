@@ -217,7 +217,8 @@ inline float perspectiveAt(const Gradients& g, float fx, float fy) {
 
 // The vertex colours at the pixel; the specular one only when `specular` (else 0), and its
 // alpha only when SpecularAlpha (else 0: only the stages read it).
-template <bool Perspective, bool SpecularAlpha = true>
+// The diffuse alpha is left 0 too unless DiffuseAlpha (for targets that keep no alpha).
+template <bool Perspective, bool SpecularAlpha = true, bool DiffuseAlpha = true>
 inline void colorsAt(const Gradients& g, float fx, float fy, float q, bool specular, std::uint32_t& diffuse,
                      std::uint32_t& spec) {
   if (g.flat) {
@@ -226,7 +227,7 @@ inline void colorsAt(const Gradients& g, float fx, float fy, float q, bool specu
     return;
   }
   diffuse = spec = 0;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < (DiffuseAlpha ? 4 : 3); ++i)
     diffuse |= roundChannel(Perspective ? planeAt(g.diffuse[i], fx, fy) * q : planeAt(g.diffuse[i], fx, fy)) << (8 * i);
   if (specular)
     for (int i = 0; i < (SpecularAlpha ? 4 : 3); ++i)
@@ -449,11 +450,12 @@ void texturedRows(const PixelContext& c, const Gradients& g, int y, int rows, co
 }
 
 // Rows of a 3D triangle: the depth test first (a hidden pixel costs no shading), then the
-// general routine's steps for what the shape allows.
-template <bool Textured, bool Perspective>
-void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+// general routine's steps for what the shape allows. Alpha: whether the target keeps it
+// (an X8R8G8B8 target stores opaque alpha whatever the colour's).
+template <bool Textured, bool Perspective, bool Alpha>
+void depthRowsOf(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
   const std::uint32_t keep = c.depthKeep;
-  const std::uint32_t xMask = c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0;
+  const std::uint32_t xMask = Alpha ? 0 : 0xFF000000U;
   const double depthMax = c.depthMax;
   const Cmp func = c.depthFunc;
   const bool depthWrite = c.depthWrite, specular = c.specularAdd, fog = c.fog;
@@ -472,7 +474,7 @@ void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const
       if (!compare(func, zi, stored >> 8)) continue;
       const float q = Perspective ? perspectiveAt(g, fx, fy) : 1.0f;
       std::uint32_t diffuse, spec;
-      colorsAt<Perspective, false>(g, fx, fy, q, specular, diffuse, spec);
+      colorsAt<Perspective, false, Alpha>(g, fx, fy, q, specular, diffuse, spec);
       std::uint32_t out;
       if constexpr (Textured)
         out = shadeTexel(stageTexel<false>(c, 0, *c.samplers[0], g, fx, fy, q), diffuse, c.fastModulateColor,
@@ -488,6 +490,12 @@ void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const
       color[x] = out | xMask;
     }
   }
+}
+
+template <bool Textured, bool Perspective>
+void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  if (c.colorFormat == Format::X8R8G8B8) depthRowsOf<Textured, Perspective, false>(c, g, y, rows, x0, x1);
+  else depthRowsOf<Textured, Perspective, true>(c, g, y, rows, x0, x1);
 }
 
 enum class ArgClass { Diffuse, White, Texture, Other };
