@@ -288,7 +288,7 @@ void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const Tra
   const std::uint32_t screen = a.screen & b.screen & c.screen;
   if (!(screen & kScreenUsable)) return;
   TriangleEdges edges;
-  Gradients g;
+  Gradients& g = triangleGradients_;
   // The common case: solid, within the guard band; setup decides the facing on the very
   // fixed-point positions it rasterizes.
   if (fill_ == FillMode::Solid && (screen & kScreenInGuardBand)) {

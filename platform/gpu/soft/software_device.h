@@ -240,6 +240,9 @@ class SoftwareDevice final : public Device {
   // Per-draw working storage, kept to avoid allocating on every draw.
   std::vector<TransformedVertex> vertices_;
   SetupOptions setup_;
+  // A triangle's gradients, kept between triangles rather than cleared for each (setup fills
+  // every plane the draw's pixel routine reads).
+  Gradients triangleGradients_;
   ClipRect clip_;
   Cull cull_ = Cull::None;
   std::uint32_t minIndex_ = 0;
