@@ -74,6 +74,16 @@ Texture checker(int size, int square, std::uint32_t light, std::uint32_t dark) {
   return t;
 }
 
+// An empty 160 x 120 scene on black with one texture, a checker of two colours.
+Scene checkeredScene() {
+  Scene s;
+  s.width = 160;
+  s.height = 120;
+  s.clearColor = 0xFF000000;
+  s.textures.push_back(checker(32, 4, 0xFFF0E0C0, 0xFF405060));
+  return s;
+}
+
 // A scene of spheres placed by `place` (one draw each), seen from above and behind.
 Scene sphereField(int width, int height, int count, const Draw& base,
                   Matrix (*place)(int i), VertexFormat format = {.normal = true, .diffuse = true, .texCoordSets = 1}) {
@@ -187,11 +197,7 @@ TEST_F(SceneTest, LinearAndExpFog) {
 TEST_F(SceneTest, TexturedFloorCrossingTheNearPlane) {
   // A floor from well behind the camera to far ahead, textured, with vertex colours, seen
   // from a camera close above it: the near plane cuts its two triangles.
-  Scene s;
-  s.width = 160;
-  s.height = 120;
-  s.clearColor = 0xFF000000;
-  s.textures.push_back(checker(32, 4, 0xFFF0E0C0, 0xFF405060));
+  Scene s = checkeredScene();
   Mesh floor;
   floor.format = {.diffuse = true, .texCoordSets = 1};
   auto corner = [](float x, float z, std::uint32_t c) {
@@ -280,11 +286,7 @@ TEST_F(SceneTest, GeneratedTextureCoordinatesAndTextureTransforms) {
 
   // The projector: from camera-space position, u = (x + 0.5 z) / z and v = (2 - y) / z, a
   // picture thrown ahead of the camera whose squares grow with distance.
-  Scene s;
-  s.width = 160;
-  s.height = 120;
-  s.clearColor = 0xFF000000;
-  s.textures.push_back(checker(32, 4, 0xFFF0E0C0, 0xFF405060));
+  Scene s = checkeredScene();
   Mesh floor;
   floor.format = {.diffuse = true};
   for (auto [x, z] : {std::pair{-20.0f, 0.5f}, {-20.0f, 40.0f}, {20.0f, 40.0f}, {20.0f, 0.5f}}) {
