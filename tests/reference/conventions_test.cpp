@@ -11,9 +11,10 @@
 namespace vexlor::reference::testing {
 namespace {
 
-using ConventionsTest = GlReferenceTest;
+using ConventionsTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(ConventionsTest);
 
-TEST_F(ConventionsTest, PictureIsArgbWordsTopRowFirst) {
+TEST_P(ConventionsTest, PictureIsArgbWordsTopRowFirst) {
   // A red band over the top four rows of a picture cleared to a colour with distinct bytes.
   const std::uint32_t clear = 0x80FF4020;
   Scene s = sceneWith(16, 12, clear, {.diffuse = true},
@@ -60,7 +61,7 @@ std::string coverageMap(const std::vector<std::uint8_t>& c, int width) {
   return s.str();
 }
 
-TEST_F(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentres) {
+TEST_P(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentres) {
   struct Case {
     const char* name;
     float v[3][2];
@@ -98,7 +99,7 @@ TEST_F(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentre
   }
 }
 
-TEST_F(ConventionsTest, EdgePixelsOfAKnownTriangle) {
+TEST_P(ConventionsTest, EdgePixelsOfAKnownTriangle) {
   // (2, 2), (10, 2), (2, 10): the top edge y = 2 and left edge x = 2 are in, the
   // hypotenuse x + y = 12 is out.
   Scene s = sceneWith(16, 16, 0xFF000000, {}, {at(2, 2), at(10, 2), at(2, 10)});
@@ -117,7 +118,7 @@ TEST_F(ConventionsTest, EdgePixelsOfAKnownTriangle) {
   EXPECT_EQ(count, 36);  // 8 + 7 + ... + 1
 }
 
-TEST_F(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
+TEST_P(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
   // On screen (y down), (2, 2) -> (12, 2) -> (2, 12) runs clockwise.
   struct Case {
     Cull cull;
@@ -139,7 +140,7 @@ TEST_F(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
   }
 }
 
-TEST_F(ConventionsTest, VertexColoursInterpolateToTheCentre) {
+TEST_P(ConventionsTest, VertexColoursInterpolateToTheCentre) {
   // The centroid of (4, 4), (40, 4), (4, 40) is the pixel centre (16, 16), where each
   // vertex weighs a third: 255 / 3 = 85 of each colour.
   Scene s = sceneWith(48, 48, 0xFF000000, {.diffuse = true},
@@ -155,7 +156,7 @@ TEST_F(ConventionsTest, VertexColoursInterpolateToTheCentre) {
   EXPECT_EQ(p.at(4, 4) & 0xFFFFFF, 0xFF0000u);
 }
 
-TEST_F(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
+TEST_P(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
   Scene s = sceneWith(16, 16, 0xFF000000, {.diffuse = true},
                       {at(2, 2, 0.5f, 0xFF00FF00), at(14, 2, 0.5f, 0xFFFF0000), at(2, 14, 0.5f, 0xFF0000FF)});
   Draw d = screenDraw(s);
@@ -167,7 +168,7 @@ TEST_F(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
   EXPECT_EQ(p.at(10, 3), 0xFF00FF00u);
 }
 
-TEST_F(ConventionsTest, NearerTriangleWinsInEitherOrder) {
+TEST_P(ConventionsTest, NearerTriangleWinsInEitherOrder) {
   const std::uint32_t nearColour = 0xFF00FF00, farColour = 0xFFFF0000;
   for (bool nearFirst : {true, false}) {
     Scene s = sceneWith(16, 16, 0xFF000000, {.diffuse = true}, {});
@@ -186,7 +187,7 @@ TEST_F(ConventionsTest, NearerTriangleWinsInEitherOrder) {
   }
 }
 
-TEST_F(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
+TEST_P(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   // A triangle at clip z; drawn with Less against the cleared depth. GL's own -1..1 clip
   // range would keep z = -0.25 and store z = 0.5 as 0.75.
   struct Case {
@@ -213,7 +214,45 @@ TEST_F(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   }
 }
 
-TEST_F(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
+TEST_P(ConventionsTest, DepthBiasMovesATriangleByItsConstantAndSlopeTerms) {
+  // Over a red slope whose depth rises 0.003 a pixel across, a green one 0.001 behind it
+  // (or in front), drawn with Less and a bias: it shows where the bias, the constant plus
+  // slope-scale x 0.003, takes it in front of the red one.
+  struct Case {
+    float behind, bias, slopeScale;
+    bool shows;
+  } cases[] = {
+      {0.001f, 0, 0, false},          {0.001f, -0.0005f, 0, false}, {0.001f, -0.0015f, 0, true},
+      {0.001f, 0, -0.2f, false},      {0.001f, 0, -0.5f, true},     {0.001f, 0.001f, -1.0f, true},
+      {-0.001f, 0.002f, 0, false},    {-0.001f, 0, 0.5f, false},    {-0.001f, 0, 0.2f, true},
+      {0.001f, -0.00095f, 0, false},  {0.001f, -0.00105f, 0, true},  // the constant's scale, to 5 %
+  };
+  auto slope = [](float behind, std::uint32_t colour) {
+    auto z = [&](float x) { return 0.4f + 0.003f * x + behind; };
+    return std::vector<Vertex>{at(-8, -4, z(-8), colour), at(72, -4, z(72), colour), at(-8, 20, z(-8), colour),
+                               at(72, -4, z(72), colour), at(72, 20, z(72), colour), at(-8, 20, z(-8), colour)};
+  };
+  for (const Case& c : cases) {
+    Scene s = sceneWith(64, 16, 0xFF000000, {.diffuse = true}, slope(0, 0xFFFF0000));
+    Mesh second = s.meshes[0];
+    second.vertices = slope(c.behind, 0xFF00FF00);
+    s.meshes.push_back(second);
+    Draw d = screenDraw(s);
+    d.depth.func = Compare::Less;
+    s.draws.push_back(d);
+    d.mesh = 1;
+    d.depthBias = c.bias;
+    d.slopeScaleDepthBias = c.slopeScale;
+    s.draws.push_back(d);
+    const Picture p = render(s);
+    ASSERT_EQ(p.pixels.size(), 64u * 16u);
+    for (int x : {2, 31, 61})
+      EXPECT_EQ(p.at(x, 8), c.shows ? 0xFF00FF00 : 0xFFFF0000)
+          << "behind by " << c.behind << ", bias " << c.bias << ", slope-scale " << c.slopeScale << ", x " << x;
+  }
+}
+
+TEST_P(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
   // A square over the whole picture whose clip z rises with x: z = (x - 10.5) / 16, so
   // the near plane (z = 0) cuts at x = 10.5 and the far plane (z = 1) at x = 26.5. No depth
   // test: only the clipping decides.
@@ -230,7 +269,7 @@ TEST_F(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(p.at(x, y) == 0xFFFFFFFF, x >= 11 && x <= 26) << "pixel " << x << ", " << y;
 }
 
-TEST_F(ConventionsTest, RowVectorMatricesPlacePointsWhereWorked) {
+TEST_P(ConventionsTest, RowVectorMatricesPlacePointsWhereWorked) {
   // 64 x 64, 90 degrees, camera at (0, 0, -5) looking at the origin: a point at camera
   // (x, y, z) lands on pixel (32 + 32 x / z, 32 - 32 y / z).
   struct Case {

@@ -1,12 +1,18 @@
 // Texture stages, addressing and filtering, blending and the alpha test through the
 // reference renderer against worked values.
+#include <cmath>
+#include <numbers>
+
 #include "reference/reference_test_support.h"
 
 namespace vexlor::reference::testing {
 namespace {
 
-using TextureTest = GlReferenceTest;
-using BlendingTest = GlReferenceTest;
+using TextureTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(TextureTest);
+using GlTextureTest = GlReferenceTest;  // what only GL refuses
+using BlendingTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(BlendingTest);
 
 // A 32 x 32 picture covered by one square whose texture coordinates run from (0, 0) at the
 // top-left corner to (u, v) at the bottom-right, vertex colour `diffuse`.
@@ -35,7 +41,7 @@ Scene texturedSquare(Texture texture, float u = 1, float v = 1, std::uint32_t di
   return s;
 }
 
-TEST_F(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
+TEST_P(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
   const Picture p = render(texturedSquare({2, 2, {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}}}));
   ASSERT_EQ(p.pixels.size(), 32u * 32u);
   EXPECT_EQ(p.at(5, 5), 0xFFFF0000u);
@@ -44,7 +50,7 @@ TEST_F(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
   EXPECT_EQ(p.at(26, 26), 0x80FFFFFFu);  // alpha written as selected
 }
 
-TEST_F(TextureTest, AddressingModes) {
+TEST_P(TextureTest, AddressingModes) {
   // A 4 x 1 texture of red levels 0, 64, 128, 192 across u from 0 to 2: pixel x samples
   // texel coordinate (x + 0.5) / 4, so x = 2 is texel 0 and each 4 pixels one texel on.
   const Texture ramp{4, 1, {{0xFF000000, 0xFF400000, 0xFF800000, 0xFFC00000}}};
@@ -69,7 +75,7 @@ TEST_F(TextureTest, AddressingModes) {
   }
 }
 
-TEST_F(TextureTest, LinearFilterWeighsNeighbouringTexels) {
+TEST_P(TextureTest, LinearFilterWeighsNeighbouringTexels) {
   // Texels 0 and 255 side by side across 32 pixels: pixel x samples texel coordinate
   // (x + 0.5) / 16, whose distance past texel 0's centre (0.5) weighs texel 1.
   Scene s = texturedSquare({2, 1, {{0xFF000000, 0xFFFF0000}}});
@@ -85,7 +91,7 @@ TEST_F(TextureTest, LinearFilterWeighsNeighbouringTexels) {
   EXPECT_EQ(red(p.at(28, 16)), 255);
 }
 
-TEST_F(TextureTest, StageOperations) {
+TEST_P(TextureTest, StageOperations) {
   // Texture (200, 100, 40, a 128), diffuse (128, 64, 255, a 255), texture factor (10, 20,
   // 30, a 64); a second texture (16, 32, 48) read through the second coordinate set.
   const std::uint32_t texel = 0x80C86428, diffuse = 0xFF8040FF, factor = 0x400A141E;
@@ -141,7 +147,7 @@ TEST_F(TextureTest, StageOperations) {
   }
 }
 
-TEST_F(TextureTest, WhatGlCannotCombineIsRefused) {
+TEST_F(GlTextureTest, WhatGlCannotCombineIsRefused) {
   Scene s = texturedSquare({1, 1, {{0xFFFFFFFF}}});
   s.draws[0].stages[0].colorArg1 = arg::kSpecular;
   Picture p;
@@ -150,7 +156,46 @@ TEST_F(TextureTest, WhatGlCannotCombineIsRefused) {
   EXPECT_NE(error.find("specular"), std::string::npos) << error;
 }
 
-TEST_F(BlendingTest, SourceAlphaBlendAndAlphaTest) {
+// Sphere maps are the device's alone (GL's looks from each vertex): worked values. A
+// square filling a perspective view, every vertex with one normal (twice unit length, as
+// unnormalised normals come), takes u = nx / 2 + 0.5 and v = -ny / 2 + 0.5 of the unit
+// normal at every pixel, near the view axis or far off it.
+TEST(DeviceTexGenTest, SphereMapTakesTheNormalAsADistantViewerSeesIt) {
+  Texture t{4, 4, {std::vector<std::uint32_t>(16)}};
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x) t.levels[0][y * 4 + x] = 0xFF000080 | (x * 60 + 20) << 16 | (y * 60 + 20) << 8;
+  struct Case {
+    float nx, ny;
+    int texelX, texelY;
+  } cases[] = {{0.25f, 0.25f, 2, 1}, {-0.75f, -0.25f, 0, 2}, {0.75f, 0.25f, 3, 1}, {-0.25f, 0.75f, 1, 0}};
+  for (const Case& c : cases) {
+    const float nz = -std::sqrt(1 - c.nx * c.nx - c.ny * c.ny);
+    auto corner = [&](float x, float y) {
+      Vertex v = at(x, y, 4);
+      v.normal = {2 * c.nx, 2 * c.ny, 2 * nz};
+      return v;
+    };
+    Scene s = sceneWith(32, 32, 0xFF000000, {.normal = true},
+                        {corner(-6, 6), corner(6, 6), corner(-6, -6), corner(6, 6), corner(6, -6), corner(-6, -6)});
+    s.textures.push_back(t);
+    Draw d;
+    d.projection = perspective(std::numbers::pi_v<float> / 2, 1, 1, 100);
+    d.cull = Cull::None;
+    d.stages[0].texture = 0;
+    d.stages[0].colorOp = TextureOp::SelectArg1;
+    d.stages[0].colorArg1 = arg::kTexture;
+    d.coordinates[0].generate = TexGen::SphereMap;
+    s.draws.push_back(d);
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(DeviceRenderer().render(s, p, error)) << error;
+    for (auto [x, y] : {std::pair{1, 1}, {16, 16}, {30, 3}, {5, 29}})
+      EXPECT_EQ(p.at(x, y) & 0xFFFFFF, t.levels[0][std::size_t(c.texelY * 4 + c.texelX)] & 0xFFFFFF)
+          << "normal " << c.nx << ", " << c.ny << " at " << x << ", " << y;
+  }
+}
+
+TEST_P(BlendingTest, SourceAlphaBlendAndAlphaTest) {
   // A square of (255, 0, 0) at alpha 64 over a (0, 0, 255) background.
   struct Case {
     const char* name;

@@ -261,6 +261,61 @@ bool trackingFor(const Lighting& l, const VertexFormat& f, ColorTracking& out, s
   return true;
 }
 
+// Coordinates made from camera-space values: GL's generation modes, on s, t and r.
+void applyTexGen(TexGen g) {
+  const GLenum coords[3] = {GL_S, GL_T, GL_R};
+  const GLenum enables[3] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R};
+  GLint mode = 0;
+  switch (g) {
+    case TexGen::CameraSpaceNormal: mode = GL_NORMAL_MAP; break;
+    case TexGen::CameraSpacePosition: mode = GL_EYE_LINEAR; break;
+    case TexGen::CameraSpaceReflectionVector: mode = GL_REFLECTION_MAP; break;
+    default: break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!mode) {
+      glDisable(enables[i]);
+      continue;
+    }
+    glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, mode);
+    glEnable(enables[i]);
+  }
+  if (mode != GL_EYE_LINEAR) return;
+  // Eye planes are taken through the inverse of the model-view in force when given: with
+  // none, the coordinates are the camera-space position itself.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  for (int i = 0; i < 3; ++i) {
+    float plane[4] = {0, 0, 0, 0};
+    plane[i] = 1;
+    glTexGenfv(coords[i], GL_EYE_PLANE, plane);
+  }
+  glPopMatrix();
+}
+
+// The stage's transform as GL's texture matrix. GL multiplies a column vector and pads a
+// vertex's (u, v) as (u, v, 0, 1) where the device takes (u, v, 1, 0), so for a vertex's
+// set GL's third and fourth inputs swap places; GL divides s and t by q, which is the kept
+// last component when projected and 1 otherwise.
+void applyTextureTransform(const StageCoordinates& co) {
+  glMatrixMode(GL_TEXTURE);
+  const TextureTransform& t = co.transform;
+  if (t.count == 0) {
+    glLoadIdentity();
+  } else {
+    const bool generated = co.generate != TexGen::None;
+    float g[16];  // column-major: g[column * 4 + row]
+    for (int c = 0; c < 4; ++c) {
+      const int in = generated || c < 2 ? c : 5 - c;
+      for (int r = 0; r < 3; ++r) g[c * 4 + r] = r < t.count ? t.matrix.m[in][r] : 0.0f;
+      g[c * 4 + 3] = t.projected ? t.matrix.m[in][t.count - 1] : c == 3 ? 1.0f : 0.0f;
+    }
+    glLoadMatrixf(g);
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace
 
 struct GlReference::State {
@@ -466,7 +521,21 @@ bool GlReference::State::check(const Scene& s, std::string& error) const {
         error = "a texture stage reads a texture but has none";
         return false;
       }
-      if (st.texCoordIndex < 0 || st.texCoordIndex >= m.format.texCoordSets) {
+      const StageCoordinates& co = d.coordinates[i];
+      if (co.generate == TexGen::SphereMap) {
+        // The device maps a sphere as a distant viewer sees it, GL from each vertex.
+        error = "GL's sphere map differs from the device's";
+        return false;
+      }
+      if (co.generate == TexGen::CameraSpaceReflectionVector && !d.lighting.localViewer) {
+        error = "GL reflects the direction from the eye to each vertex, a local viewer's";
+        return false;
+      }
+      if (co.transform.count != 0 && (co.transform.count < 2 || co.transform.count > 4)) {
+        error = "a texture transform keeps 2, 3 or 4 components";
+        return false;
+      }
+      if (co.generate == TexGen::None && (st.texCoordIndex < 0 || st.texCoordIndex >= m.format.texCoordSets)) {
         if (!(d.primitive == Primitive::PointList && d.points.sprite)) {
           error = "a texture stage reads a coordinate set the mesh does not have";
           return false;
@@ -615,6 +684,15 @@ void GlReference::State::applyDraw(const Draw& d) {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(d.depth.write ? GL_TRUE : GL_FALSE);
+  // GL's unit of offset is the implementation's least resolvable depth step. llvmpipe's
+  // turns out to be two steps of its 24-bit buffer, 2^-23 (a constant bias of 0.00095 then
+  // leaves a triangle behind a gap of 0.001 and 0.00105 takes it through, as on the device).
+  if (d.depthBias != 0 || d.slopeScaleDepthBias != 0) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(d.slopeScaleDepthBias, d.depthBias * 8388608.0f);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
   if (d.blend.enable) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -703,6 +781,8 @@ void GlReference::State::applyDraw(const Draw& d) {
     if (!on) {
       glDisable(GL_TEXTURE_2D);
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      applyTexGen(TexGen::None);
+      applyTextureTransform(StageCoordinates{});
       continue;
     }
     glEnable(GL_TEXTURE_2D);
@@ -729,6 +809,8 @@ void GlReference::State::applyDraw(const Draw& d) {
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
       glMultiTexCoord2f(GLenum(GL_TEXTURE0 + i), 0, 0);
     }
+    applyTexGen(d.coordinates[std::size_t(i)].generate);
+    applyTextureTransform(d.coordinates[std::size_t(i)]);
   }
   glActiveTexture(GL_TEXTURE0);
   glClientActiveTexture(GL_TEXTURE0);

@@ -39,6 +39,12 @@
 // - Texture stages are GL_COMBINE texture environments, one unit per stage, the stage's
 //   sampler states a sampler object on its unit, the stage's coordinate set fed to its
 //   unit. Texels are uploaded as 0xAARRGGBB words, top row first, so (0, 0) is the top left.
+// - Generated coordinates: camera-space normal, position and reflection vector are GL's
+//   normal map, eye-linear (eye planes given under an identity model-view) and reflection
+//   map on s, t and r. A stage's texture transform becomes its unit's texture matrix (see
+//   applyTextureTransform for the padding and the projection).
+// - Depth bias: glPolygonOffset with the slope-scale bias as factor and the constant bias
+//   in llvmpipe's units, 2^-23 each (triangles only).
 // - Dithering is off.
 //
 // Where GL's fixed-function pipeline is not the device's, and comparisons must leave the
@@ -68,6 +74,9 @@
 // - Flat-shaded fans: GL's first-vertex convention gives fan triangle i the colour of
 //   vertex i + 1, not of the hub.
 // - Lines: GL leaves out a line's last pixel (diamond exit); the device draws it.
+// - Fog after an overbright colour: the device adds the specular colour to the texture
+//   stages' result in 8 bits, clamped to white, and then fogs; GL fogs the unclamped sum and
+//   clamps afterwards. They agree wherever texture result + specular stays within white.
 // - Alpha test and blending run in GL in floating point; the device compares and blends
 //   8-bit values. Alpha exactly at the reference value may fall either way.
 // - Mip level selection is each implementation's own approximation; compare mipmapped
@@ -75,6 +84,9 @@
 // - Depth: 24 bits here; a device depth buffer of another precision resolves near ties
 //   differently.
 // - A texture stage argument of the specular colour has no GL counterpart; load() refuses it.
+// - Sphere maps: the device maps the normal as a distant viewer sees it (u = nx / 2 + 0.5,
+//   v = -ny / 2 + 0.5), GL from the direction to each vertex with its t running up; load()
+//   refuses them, and so a reflection vector without the local viewer.
 #pragma once
 
 #include <memory>

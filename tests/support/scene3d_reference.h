@@ -314,6 +314,26 @@ struct Sampler {
   std::uint32_t borderColor = 0;
 };
 
+// Texture coordinates a stage makes from camera-space values instead of reading a vertex's
+// set; the device's codes. Camera space is the device's (left-handed, looking down +z).
+enum class TexGen : std::uint32_t {
+  None = 0,
+  CameraSpaceNormal = 0x10000,            // the transformed normal
+  CameraSpacePosition = 0x20000,          // the vertex's camera-space position
+  CameraSpaceReflectionVector = 0x30000,  // the eye-to-vertex direction mirrored in the normal
+  SphereMap = 0x40000,
+};
+
+// A stage's texture transform: the stage's coordinate (a vertex's (u, v) taken as
+// (u, v, 1, 0), or a generated (x, y, z, 1)) times `matrix` as a row vector, of which the
+// first `count` components are kept (0: no transform); `projected` divides u and v by the
+// last of them.
+struct TextureTransform {
+  int count = 0;  // 0, 2, 3 or 4
+  bool projected = false;
+  Matrix matrix;
+};
+
 struct TextureStage {
   int texture = -1;  // index into Scene::textures; -1: none bound
   TextureOp colorOp = TextureOp::Disable;
@@ -322,6 +342,13 @@ struct TextureStage {
   std::uint32_t alphaArg1 = arg::kTexture, alphaArg2 = arg::kCurrent;
   int texCoordIndex = 0;  // which of the vertex's coordinate sets this stage reads
   Sampler sampler;
+};
+
+// Where a stage's coordinates come from beyond its set: made from camera-space values,
+// and transformed (kept beside TextureStage so stages can be written out field by field).
+struct StageCoordinates {
+  TexGen generate = TexGen::None;
+  TextureTransform transform;
 };
 
 // A plane a*x + b*y + c*z + d = 0 in world space; points where the sum is negative are cut.
@@ -347,11 +374,15 @@ struct Draw {
   Cull cull = Cull::Ccw;
   ShadeMode shade = ShadeMode::Gouraud;
   DepthState depth;
+  // Added to a triangle's depth: `depthBias` in the 0..1 range, and `slopeScaleDepthBias`
+  // times the larger of its depth's steps per pixel across and down.
+  float depthBias = 0, slopeScaleDepthBias = 0;
   BlendState blend;
   AlphaTest alphaTest;
   Lighting lighting;
   Fog fog;
   std::array<TextureStage, 2> stages{};
+  std::array<StageCoordinates, 2> coordinates{};  // one per stage
   std::uint32_t textureFactor = 0xFFFFFFFF;
   std::array<ClipPlane, kMaxClipPlanes> clipPlanes{};
   std::uint32_t clipPlaneMask = 0;  // bit i enables clipPlanes[i]

@@ -177,20 +177,116 @@ inline std::uint32_t applyWriteMask(std::uint32_t mask, std::uint32_t src, std::
   return (src & m) | (dst & ~m);
 }
 
-inline float fogFactor(const PixelContext& c, float z, float vertexFog) {
-  if (!c.tableFog) return std::clamp(vertexFog, 0.0f, 1.0f);
+// The fog factor at a pixel from the interpolated fog value: the vertices' factor, or with
+// table fog the eye depth the factor is worked out from.
+inline float fogFactor(const PixelContext& c, float fogValue) {
+  if (!c.tableFog) return std::clamp(fogValue, 0.0f, 1.0f);
   switch (c.fogMode) {
     case FogMode::Linear:
       return c.fogEnd == c.fogStart ? 1.0f
-                                    : std::clamp((c.fogEnd - z) / (c.fogEnd - c.fogStart), 0.0f, 1.0f);
-    case FogMode::Exp: return std::exp(-c.fogDensity * z);
-    case FogMode::Exp2: return std::exp(-(c.fogDensity * z) * (c.fogDensity * z));
+                                    : std::clamp((c.fogEnd - fogValue) / (c.fogEnd - c.fogStart), 0.0f, 1.0f);
+    case FogMode::Exp: return std::exp(-c.fogDensity * fogValue);
+    case FogMode::Exp2: return std::exp(-(c.fogDensity * fogValue) * (c.fogDensity * fogValue));
     default: return 1.0f;
   }
 }
 
+// colour x f + fog colour x (1 - f), f = fi / 255, each channel rounded once (a factor of
+// 255 leaves the colour as it is, 0 gives the fog colour); alpha is the colour's.
+inline std::uint32_t fogBlend(std::uint32_t color, std::uint32_t fogColor, std::uint32_t fi) {
+  std::uint32_t out = color & 0xFF000000U;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t t = channelOf(color, i) * fi + channelOf(fogColor, i) * (255 - fi) + 128;
+    out |= ((t + (t >> 8)) >> 8) << (8 * i);
+  }
+  return out;
+}
+
 inline std::uint32_t readTarget32(const PixelContext& c, const std::uint32_t* p) {
   return c.colorFormat == Format::X8R8G8B8 ? (*p | 0xFF000000U) : *p;
+}
+
+// ---- The per-pixel steps ------------------------------------------------------------
+// Shared by the general routine and the fast ones, so the fast ones give its very bytes.
+
+// 1 / rhw at the pixel, by which values interpolated as value x rhw are divided back.
+inline float perspectiveAt(const Gradients& g, float fx, float fy) {
+  const float rhw = planeAt(g.rhw, fx, fy);
+  return rhw != 0.0f ? 1.0f / rhw : 0.0f;
+}
+
+// The vertex colours at the pixel; the specular one only when `specular` (else 0), and its
+// alpha only when SpecularAlpha (else 0: only the stages read it).
+// The diffuse alpha is left 0 too unless DiffuseAlpha (for targets that keep no alpha).
+template <bool Perspective, bool SpecularAlpha = true, bool DiffuseAlpha = true>
+inline void colorsAt(const Gradients& g, float fx, float fy, float q, bool specular, std::uint32_t& diffuse,
+                     std::uint32_t& spec) {
+  if (g.flat) {
+    diffuse = g.flatDiffuse;
+    spec = g.flatSpecular;
+    return;
+  }
+  diffuse = spec = 0;
+  for (int i = 0; i < (DiffuseAlpha ? 4 : 3); ++i)
+    diffuse |= roundChannel(Perspective ? planeAt(g.diffuse[i], fx, fy) * q : planeAt(g.diffuse[i], fx, fy)) << (8 * i);
+  if (specular)
+    for (int i = 0; i < (SpecularAlpha ? 4 : 3); ++i)
+      spec |= roundChannel(Perspective ? planeAt(g.specular[i], fx, fy) * q : planeAt(g.specular[i], fx, fy)) << (8 * i);
+}
+
+// Stage s's texel at the pixel. Projected: whether the stage divides by a component
+// (c.stages[s].projectBy >= 0); without, dividing by 1 is left out.
+template <bool Projected>
+inline std::uint32_t stageTexel(const PixelContext& c, int s, const SamplerView& sv, const Gradients& g, float fx,
+                                float fy, float q) {
+  const Plane* tp = g.tex[c.stages[s].texCoordIndex];
+  float u = planeAt(tp[0], fx, fy) * q, v = planeAt(tp[1], fx, fy) * q;
+  float r = sv.cube ? planeAt(tp[2], fx, fy) * q : 0.0f;
+  float divide = 1.0f;
+  if (Projected) {
+    const float w = planeAt(tp[c.stages[s].projectBy], fx, fy) * q;
+    divide = w != 0.0f ? 1.0f / w : 0.0f;
+    u *= divide;
+    v *= divide;
+    r *= divide;
+  }
+  float lod = 0.0f;
+  if (c.needLod[s]) {
+    float dudx = tp[0].dx, dvdx = tp[1].dx, dudy = tp[0].dy, dvdy = tp[1].dy;
+    if (g.perspective) {
+      const float pu = Projected ? u / divide : u, pv = Projected ? v / divide : v;  // before the projection
+      dudx = (tp[0].dx - pu * g.rhw.dx) * q; dvdx = (tp[1].dx - pv * g.rhw.dx) * q;
+      dudy = (tp[0].dy - pu * g.rhw.dy) * q; dvdy = (tp[1].dy - pv * g.rhw.dy) * q;
+    }
+    lod = Projected ? computeLod(sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide)
+                    : computeLod(sv, dudx, dvdx, dudy, dvdy);
+  }
+  return sv.cube ? sampleCube(sv, u, v, r, lod) : sample2d(sv, u, v, lod);
+}
+
+// The specular colour added, each channel held at 255.
+inline std::uint32_t addSpecular(std::uint32_t color, std::uint32_t specular) {
+  std::uint32_t out = color & 0xFF000000U;
+  for (int i = 0; i < 3; ++i) out |= std::min<std::uint32_t>(channelOf(color, i) + channelOf(specular, i), 255) << (8 * i);
+  return out;
+}
+
+inline std::uint32_t fogAt(const PixelContext& c, const Gradients& g, float fx, float fy, float q,
+                           std::uint32_t color) {
+  float fogValue = planeAt(g.fog, fx, fy);
+  if (g.perspective && !g.flat) fogValue *= q;
+  const float f = fogFactor(c, fogValue);
+  return fogBlend(color, c.fogColor, std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f));
+}
+
+// A texel shaded with the vertex colour as Shading says (the products are the stage
+// combiner's).
+inline std::uint32_t shadeTexel(std::uint32_t t, std::uint32_t d, bool modulateColor, int alphaMode) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 3; ++i)
+    out |= (modulateColor ? mul255(channelOf(t, i), channelOf(d, i)) : channelOf(t, i)) << (8 * i);
+  const std::uint32_t a = alphaMode == 0 ? t >> 24 : alphaMode == 1 ? mul255(t >> 24, d >> 24) : d >> 24;
+  return out | a << 24;
 }
 
 }  // namespace
@@ -216,58 +312,20 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
   std::uint32_t texels[kMaxTextureStages];
   for (int x = x0; x < x1; ++x) {
     float fx = float(x) - g.refX;
+    const float q = g.perspective ? perspectiveAt(g, fx, fy) : 1.0f;
     std::uint32_t diffuse, specular;
-    if (g.flat) {
-      diffuse = g.flatDiffuse;
-      specular = g.flatSpecular;
-    } else {
-      diffuse = specular = 0;
-      for (int i = 0; i < 4; ++i) {
-        diffuse |= roundChannel(planeAt(g.diffuse[i], fx, fy)) << (8 * i);
-        specular |= roundChannel(planeAt(g.specular[i], fx, fy)) << (8 * i);
-      }
-    }
-    float q = 1.0f, rhw = 1.0f;
-    if (g.perspective) {
-      rhw = planeAt(g.rhw, fx, fy);
-      q = rhw != 0.0f ? 1.0f / rhw : 0.0f;
-    }
-    for (int s = 0; s < c.stageCount; ++s) {
-      const SamplerView* sv = c.samplers[s];
-      if (!sv) { texels[s] = 0xFFFFFFFFU; continue; }
-      int set = c.stages[s].texCoordIndex;
-      const Plane* tp = g.tex[set];
-      float u = planeAt(tp[0], fx, fy) * q, v = planeAt(tp[1], fx, fy) * q;
-      float lod = 0.0f;
-      if (c.needLod[s]) {
-        float dudx = tp[0].dx, dvdx = tp[1].dx, dudy = tp[0].dy, dvdy = tp[1].dy;
-        if (g.perspective) {
-          dudx = (tp[0].dx - u * g.rhw.dx) * q; dvdx = (tp[1].dx - v * g.rhw.dx) * q;
-          dudy = (tp[0].dy - u * g.rhw.dy) * q; dvdy = (tp[1].dy - v * g.rhw.dy) * q;
-        }
-        lod = computeLod(*sv, dudx, dvdx, dudy, dvdy);
-      }
-      if (sv->cube) texels[s] = sampleCube(*sv, u, v, planeAt(tp[2], fx, fy) * q, lod);
-      else texels[s] = sample2d(*sv, u, v, lod);
-    }
+    if (g.perspective) colorsAt<true>(g, fx, fy, q, c.readsSpecular, diffuse, specular);
+    else colorsAt<false>(g, fx, fy, q, c.readsSpecular, diffuse, specular);
+    for (int s = 0; s < c.stageCount; ++s)
+      texels[s] = !c.samplers[s]                ? 0xFFFFFFFFU
+                  : c.stages[s].projectBy >= 0 ? stageTexel<true>(c, s, *c.samplers[s], g, fx, fy, q)
+                                               : stageTexel<false>(c, s, *c.samplers[s], g, fx, fy, q);
     std::uint32_t color = c.stageCount > 0
                               ? combineStages(c.stages, c.stageCount, diffuse, specular, c.tfactor, texels)
                               : diffuse;
-    if (c.specularAdd) {
-      std::uint32_t out = color & 0xFF000000U;
-      for (int i = 0; i < 3; ++i)
-        out |= std::min<std::uint32_t>(channelOf(color, i) + channelOf(specular, i), 255) << (8 * i);
-      color = out;
-    }
+    if (c.specularAdd) color = addSpecular(color, specular);
     float z = planeAt(g.z, fx, fy);
-    if (c.fog) {
-      float f = fogFactor(c, z, planeAt(g.fog, fx, fy));
-      std::uint32_t fi = std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
-      std::uint32_t out = color & 0xFF000000U;
-      for (int i = 0; i < 3; ++i)
-        out |= (mul255(channelOf(color, i), fi) + mul255(channelOf(c.fogColor, i), 255 - fi)) << (8 * i);
-      color = out;
-    }
+    if (c.fog) color = fogAt(c, g, fx, fy, q, color);
     if (c.alphaTest && !compare(c.alphaFunc, color >> 24, c.alphaRef)) continue;
     if (drow && (c.depthTest || c.stencil)) {
       if (!depthStencilTest(c, drow + std::size_t(x) * dBytes, z, g.backFacing)) continue;
@@ -391,6 +449,55 @@ void texturedRows(const PixelContext& c, const Gradients& g, int y, int rows, co
   c.kernels->rows[Linear][Blend](job, y, rows, x0, x1);
 }
 
+// Rows of a 3D triangle: the depth test first (a hidden pixel costs no shading), then the
+// general routine's steps for what the shape allows. Alpha: whether the target keeps it
+// (an X8R8G8B8 target stores opaque alpha whatever the colour's).
+template <bool Textured, bool Perspective, bool Alpha>
+void depthRowsOf(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  const std::uint32_t keep = c.depthKeep;
+  const std::uint32_t xMask = Alpha ? 0 : 0xFF000000U;
+  const double depthMax = c.depthMax;
+  const Cmp func = c.depthFunc;
+  const bool depthWrite = c.depthWrite, specular = c.specularAdd, fog = c.fog;
+  for (int k = 0; k < rows; ++k) {
+    if (x0[k] >= x1[k]) continue;
+    const int row = y + k;
+    const float fy = float(row) - g.refY;
+    auto* color = reinterpret_cast<std::uint32_t*>(c.color + std::size_t(row) * c.colorPitch);
+    std::uint8_t* depth = c.depth + std::size_t(row) * c.depthPitch;
+    for (int x = x0[k]; x < x1[k]; ++x) {
+      const float fx = float(x) - g.refX;
+      const float z = planeAt(g.z, fx, fy);
+      const std::uint32_t zi = std::uint32_t(std::clamp(double(z), 0.0, 1.0) * depthMax + 0.5);
+      std::uint32_t stored;
+      std::memcpy(&stored, depth + std::size_t(x) * 4, 4);
+      if (!compare(func, zi, stored >> 8)) continue;
+      const float q = Perspective ? perspectiveAt(g, fx, fy) : 1.0f;
+      std::uint32_t diffuse, spec;
+      colorsAt<Perspective, false, Alpha>(g, fx, fy, q, specular, diffuse, spec);
+      std::uint32_t out;
+      if constexpr (Textured)
+        out = shadeTexel(stageTexel<false>(c, 0, *c.samplers[0], g, fx, fy, q), diffuse, c.fastModulateColor,
+                         c.fastAlphaMode);
+      else
+        out = diffuse | c.alphaOr;
+      if (specular) out = addSpecular(out, spec);
+      if (fog) out = fogAt(c, g, fx, fy, q, out);
+      if (depthWrite && zi != stored >> 8) {
+        const std::uint32_t word = zi << 8 | (stored & keep);
+        std::memcpy(depth + std::size_t(x) * 4, &word, 4);
+      }
+      color[x] = out | xMask;
+    }
+  }
+}
+
+template <bool Textured, bool Perspective>
+void depthRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  if (c.colorFormat == Format::X8R8G8B8) depthRowsOf<Textured, Perspective, false>(c, g, y, rows, x0, x1);
+  else depthRowsOf<Textured, Perspective, true>(c, g, y, rows, x0, x1);
+}
+
 enum class ArgClass { Diffuse, White, Texture, Other };
 
 ArgClass classify(std::uint32_t arg, int stage, bool hasTexture) {
@@ -423,9 +530,52 @@ Result2 combineClass(TextureOp op, ArgClass a1, ArgClass a2) {
   return Result2::Other;
 }
 
+// What depth writes keep of the low byte of a 24-bit depth word (its stencil bits); -1 for
+// depth formats the 3D routines do not take.
+int depthKeepOf(Format f) {
+  switch (f) {
+    case Format::D24S8: return 0xFF;
+    case Format::D24X4S4: return 0x0F;
+    case Format::D24X8: return 0;
+    default: return -1;
+  }
+}
+
+// The 3D shapes: what they take beyond the 2D ones is depth, specular and vertex fog.
+RoutineKey shape3D(PixelContext& c, const SamplerView* samplers) {
+  const RoutineKey general{};
+  const bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
+  const int keep = c.depth ? depthKeepOf(c.depthFormat) : -1;
+  if (!target32 || !c.depthTest || keep < 0 || c.stencil || c.alphaTest || c.blend || c.writeMask != 0xF ||
+      c.tableFog || c.stageCount > 1)
+    return general;
+  c.depthKeep = std::uint32_t(keep);
+  if (c.stageCount == 0) {
+    c.alphaOr = 0;
+    return RoutineKey{RoutineShape::Gouraud3D, false, false};
+  }
+  const StageSetup& s0 = c.stages[0];
+  const bool tex = c.samplers[0] != nullptr;
+  const Result2 rgb = combineClass(s0.colorOp, classify(s0.colorArg[1], 0, tex), classify(s0.colorArg[2], 0, tex));
+  const Result2 alpha = s0.alphaOp == TextureOp::Disable
+                            ? Result2::Diffuse
+                            : combineClass(s0.alphaOp, classify(s0.alphaArg[1], 0, tex), classify(s0.alphaArg[2], 0, tex));
+  if (rgb == Result2::Diffuse && (alpha == Result2::Diffuse || alpha == Result2::White)) {
+    c.alphaOr = alpha == Result2::White ? 0xFF000000U : 0;
+    return RoutineKey{RoutineShape::Gouraud3D, false, false};
+  }
+  if (!tex || samplers[0].cube || s0.projectBy >= 0) return general;
+  if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return general;
+  if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
+  c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
+  c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
+  return RoutineKey{RoutineShape::Textured3D, false, false};
+}
+
 // The fast routine the state allows, and the facts it needs; the general shape when none.
 RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
   const RoutineKey general{};
+  if (c.depthTest) return shape3D(c, samplers);
   bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
   bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
                                  c.blendOp == BlendOp::Add && !c.separateAlpha);
@@ -453,7 +603,8 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
   bool addressOk = [&](TextureAddress a) { return a == TextureAddress::Wrap || a == TextureAddress::Clamp; }(sv.addressU) &&
                    (sv.addressV == TextureAddress::Wrap || sv.addressV == TextureAddress::Clamp);
   bool noMip = sv.mipFilter == TextureFilter::None || sv.levels == 1;
-  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f)
+  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f ||
+      s0.projectBy >= 0)
     return general;
   if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return general;
   if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
@@ -466,8 +617,8 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
 // test that iterates this table; a new fast path is a new row.
 constexpr PixelRoutine kRoutines[] = {
     {{RoutineShape::General, false, false}, "general", genericSpan, genericSpan, nullptr},
-    {{RoutineShape::Fill, false, false}, "fill", untexturedSpan<false>, untexturedSpan<false>, nullptr},
-    {{RoutineShape::Fill, true, false}, "fill-blend", untexturedSpan<true>, untexturedSpan<true>, nullptr},
+    {{RoutineShape::Fill, false, false}, "fill", genericSpan, untexturedSpan<false>, nullptr},
+    {{RoutineShape::Fill, true, false}, "fill-blend", genericSpan, untexturedSpan<true>, nullptr},
     {{RoutineShape::Textured, false, false}, "textured-point", genericSpan, texturedSpan<false, false>,
      texturedRows<false, false>},
     {{RoutineShape::Textured, true, false}, "textured-point-blend", genericSpan, texturedSpan<true, false>,
@@ -476,6 +627,10 @@ constexpr PixelRoutine kRoutines[] = {
      texturedRows<false, true>},
     {{RoutineShape::Textured, true, true}, "textured-linear-blend", genericSpan, texturedSpan<true, true>,
      texturedRows<true, true>},
+    {{RoutineShape::Gouraud3D, false, false}, "gouraud-depth", genericSpan, genericSpan, depthRows<false, false>,
+     depthRows<false, true>},
+    {{RoutineShape::Textured3D, false, false}, "textured-depth", genericSpan, genericSpan, depthRows<true, false>,
+     depthRows<true, true>},
 };
 
 }  // namespace
@@ -485,7 +640,8 @@ static_assert(std::size(kRoutines) <= RoutineCounts::kMaxRoutines);
 std::span<const PixelRoutine> pixelRoutines() { return kRoutines; }
 
 void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthStencil,
-                         const SamplerView* samplers, bool forceGeneric, PixelContext& c) {
+                         const SamplerView* samplers, const TexCoordRouting& routing, bool forceGeneric,
+                         PixelContext& c) {
   using R = RenderState;
   c.color = target->data();
   c.colorPitch = target->pitch();
@@ -544,6 +700,14 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   c.stageCount = prepareStages(st, c.stages);
   c.texSetMask = 0;
   c.texComponents = 2;
+  c.readsSpecular = c.specularAdd;
+  for (int s = 0; s < c.stageCount; ++s) {
+    StageSetup& stage = c.stages[s];
+    stage.texCoordIndex = routing.stage[s].slot;
+    stage.projectBy = routing.stage[s].projectBy;
+    for (const std::uint32_t* args : {stage.colorArg, stage.alphaArg})
+      for (int a = 0; a < 3; ++a) c.readsSpecular = c.readsSpecular || (args[a] & kTaSelectMask) == kTaSpecular;
+  }
   for (int s = 0; s < c.stageCount; ++s) {
     bool reads = stageReadsTexture(c.stages[s]) && samplers[s].bound;
     c.samplers[s] = reads ? &samplers[s] : nullptr;
@@ -551,7 +715,8 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
     if (reads) {
       const SamplerView& sv = samplers[s];
       c.texSetMask |= 1u << c.stages[s].texCoordIndex;
-      if (sv.cube) c.texComponents = 3;
+      if (sv.cube) c.texComponents = std::max(c.texComponents, 3);
+      if (c.stages[s].projectBy >= 0) c.texComponents = std::max(c.texComponents, routing.components);
       c.needLod[s] = (sv.mipFilter != TextureFilter::None && sv.levels > 1) ||
                      sv.magFilter != sv.minFilter;
     }
@@ -567,6 +732,17 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   c.span = r.span;
   c.affineSpan = r.affineSpan;
   c.affineRows = r.affineRows;
+  c.rows = r.rows;
+}
+
+void shadeRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
+  if (RowsFn batch = g.perspective ? c.rows : c.affineRows) {
+    batch(c, g, y, rows, x0, x1);
+    return;
+  }
+  const SpanFn span = g.perspective ? c.span : c.affineSpan;
+  for (int k = 0; k < rows; ++k)
+    if (x0[k] < x1[k]) span(c, g, y + k, x0[k], x1[k]);
 }
 
 }  // namespace vexlor::platform::gpu::soft

@@ -14,6 +14,7 @@
 #include "platform/gpu/soft/span_kernels.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/texture_stages.h"
+#include "platform/gpu/soft/vertex_processing.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -29,9 +30,14 @@ using RowsFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int 
 
 // What a fast routine is made for.
 enum class RoutineShape : std::uint8_t {
-  General,   // everything: the reference the fast routines are checked against
-  Fill,      // untextured, the vertex colour and alpha (or opaque white alpha)
-  Textured,  // one texture, level 0, point or bilinear, times the vertex colour
+  General,     // everything: the reference the fast routines are checked against
+  Fill,        // untextured, the vertex colour and alpha (or opaque white alpha)
+  Textured,    // one texture, level 0, point or bilinear, times the vertex colour
+  // The 3D workhorses: opaque, depth-tested against a 24-bit depth buffer, colours and
+  // coordinates perspective-correct, the specular colour added and vertex fog applied when
+  // the state asks.
+  Gouraud3D,   // the vertex colour, as Fill
+  Textured3D,  // one texture (any 2D sampler) times the vertex colour, as Textured
 };
 
 struct RoutineKey {
@@ -47,6 +53,8 @@ struct PixelRoutine {
   SpanFn span;        // primitives whose rhw varies
   SpanFn affineSpan;  // primitives with constant rhw
   RowsFn affineRows;  // the same, a batch of rows at a time (null: row by row with affineSpan)
+  RowsFn rows = nullptr;  // primitives whose rhw varies, a batch of rows at a time (null:
+                          // row by row with span)
 };
 
 // Every routine; row 0 is the general one.
@@ -82,6 +90,7 @@ struct PixelContext {
   std::uint32_t writeMask = 0xF;
   // Colour sources.
   bool specularAdd = false;
+  bool readsSpecular = false;  // added, or a stage argument
   bool fog = false, tableFog = false;
   FogMode fogMode = FogMode::None;
   float fogStart = 0, fogEnd = 1, fogDensity = 1;
@@ -95,6 +104,7 @@ struct PixelContext {
   int texComponents = 2;
   // Fast-path facts.
   std::uint32_t alphaOr = 0;  // untextured fills whose alpha reads as opaque white
+  std::uint32_t depthKeep = 0;  // of a 24-bit depth word, the low bits a depth write keeps
   bool fastModulateColor = true;
   int fastAlphaMode = 0;      // 0 texture alpha, 1 texture x diffuse, 2 diffuse
   const SpanKernels* kernels = nullptr;  // the row kernels the fast paths use
@@ -102,16 +112,22 @@ struct PixelContext {
   SpanFn affineSpan = nullptr;  // the row's routines
   RowsFn affineRows = nullptr;
   SpanFn span = nullptr;
+  RowsFn rows = nullptr;
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for
-// every stage that reads its texture. forceGeneric picks the general routine (tests
-// compare the two).
+// every stage that reads its texture; `routing` says where each stage's coordinates come
+// from. forceGeneric picks the general routine (tests compare the two).
 void preparePixelContext(const DeviceState& state, Surface* target, Surface* depthStencil,
-                         const SamplerView* samplers, bool forceGeneric, PixelContext& out);
+                         const SamplerView* samplers, const TexCoordRouting& routing, bool forceGeneric,
+                         PixelContext& out);
 
 // The general routine, exposed for the rasterizer's wireframe and point paths.
 void genericSpan(const PixelContext& ctx, const Gradients& g, int y, int x0, int x1);
+
+// The rows of a triangle, for the routine the context chose (its rows function when it has
+// one for the primitive's kind, else span by span).
+void shadeRows(const PixelContext& ctx, const Gradients& g, int y, int rows, const int* x0, const int* x1);
 
 // Depth as stored: z in 0..1 scaled to the buffer's range.
 std::uint32_t depthValue(Format format, float z);

@@ -11,53 +11,46 @@ inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
-// The covered pixels lo <= x <= hi of row y, inside the clip rectangle; lo > hi when none.
-inline void rowBounds(const TriangleEdges& e, const ClipRect& clip, int y, std::int64_t& lo, std::int64_t& hi) {
-  lo = clip.x0;
-  hi = std::int64_t(clip.x1) - 1;
-  for (int i = 0; i < 3 && lo <= hi; ++i) {
-    // a x + cy >= bias
-    std::int64_t a = e.a[i];
-    std::int64_t cy = e.b[i] * y + e.c[i];
-    if (a > 0) {
-      lo = std::max(lo, -floorDiv(cy - e.bias[i], a));  // ceil((bias - cy) / a)
-    } else if (a < 0) {
-      hi = std::min(hi, floorDiv(cy - e.bias[i], -a));
-    } else if (cy < e.bias[i]) {
-      hi = lo - 1;
-    }
-  }
-}
-
 }  // namespace
-
-void rasterizeTriangle(const TriangleEdges& e, const ClipRect& clip, SpanFn span,
-                       const PixelContext& ctx, const Gradients& g) {
-  int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
-  for (int y = y0; y <= y1; ++y) {
-    std::int64_t lo, hi;
-    rowBounds(e, clip, y, lo, hi);
-    if (lo <= hi) span(ctx, g, y, int(lo), int(hi) + 1);
-  }
-}
 
 void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn rows,
                            const PixelContext& ctx, const Gradients& g) {
   constexpr int kBatch = 64;
   int x0[kBatch], x1[kBatch];
   int y0 = std::max(e.yMin, clip.y0), y1 = std::min(e.yMax, clip.y1 - 1);
+  // Pixel x of row y is covered when a x + b y + c >= bias for every edge. A horizontal
+  // edge (a = 0) only bounds the rows: n(y) = b y + c - bias >= 0.
+  for (int i = 0; i < 3 && y0 <= y1; ++i) {
+    if (e.a[i] != 0) continue;
+    const std::int64_t n = e.b[i] * y0 + e.c[i] - e.bias[i];
+    if (e.b[i] > 0) {
+      if (n < 0) y0 = int(std::min<std::int64_t>(y1 + 1, y0 + (-n + e.b[i] - 1) / e.b[i]));
+    } else if (e.b[i] < 0) {
+      y1 = n < 0 ? y0 - 1 : int(std::min<std::int64_t>(y1, y0 + n / -e.b[i]));
+    } else if (n < 0) {
+      y1 = y0 - 1;
+    }
+  }
   if (y0 > y1) return;
-  // rowBounds without its divisions: for each edge, n(y) = b y + c - bias = q |a| + r
-  // with 0 <= r < |a| is carried from row to row exactly.
+  // The others bound the left (a > 0) or the right (a < 0) end of each row. For each,
+  // n(y) = q |a| + r with 0 <= r < |a| is carried from row to row exactly, which gives the
+  // row's bound without a division: ceil(-n / a) on the left, floor(n / -a) on the right.
   struct Walk {
     std::int64_t q, r, d, stepQ, stepR;
-    int kind;  // 1 bounds the left (a > 0), -1 the right (a < 0), 0 a horizontal edge
-  } walk[3];
+    void next() {
+      q += stepQ;
+      r += stepR;
+      const bool carry = r >= d;
+      q += carry;
+      r -= carry ? d : 0;
+    }
+  } left[3], right[3];
+  int lefts = 0, rights = 0;
   for (int i = 0; i < 3; ++i) {
-    Walk& w = walk[i];
+    if (e.a[i] == 0) continue;
+    Walk& w = e.a[i] > 0 ? left[lefts++] : right[rights++];
     const std::int64_t n = e.b[i] * y0 + e.c[i] - e.bias[i];
-    w.kind = e.a[i] > 0 ? 1 : e.a[i] < 0 ? -1 : 0;
-    w.d = w.kind > 0 ? e.a[i] : w.kind < 0 ? -e.a[i] : 1;
+    w.d = e.a[i] > 0 ? e.a[i] : -e.a[i];
     w.q = floorDiv(n, w.d);
     w.r = n - w.q * w.d;
     w.stepQ = floorDiv(e.b[i], w.d);
@@ -67,16 +60,13 @@ void rasterizeTriangleRows(const TriangleEdges& e, const ClipRect& clip, RowsFn 
     const int count = std::min(kBatch, y1 - first + 1);
     for (int k = 0; k < count; ++k) {
       std::int64_t lo = clip.x0, hi = std::int64_t(clip.x1) - 1;
-      for (Walk& w : walk) {
-        if (w.kind > 0) lo = std::max(lo, -w.q);       // ceil(-n / a)
-        else if (w.kind < 0) hi = std::min(hi, w.q);   // floor(n / -a)
-        else if (w.q < 0) hi = lo - 1;                 // n < 0: the row is outside
-        w.q += w.stepQ;
-        w.r += w.stepR;
-        if (w.r >= w.d) {
-          w.r -= w.d;
-          ++w.q;
-        }
+      for (int j = 0; j < lefts; ++j) {
+        lo = std::max(lo, -left[j].q);
+        left[j].next();
+      }
+      for (int j = 0; j < rights; ++j) {
+        hi = std::min(hi, right[j].q);
+        right[j].next();
       }
       x0[k] = lo <= hi ? int(lo) : 0;
       x1[k] = lo <= hi ? int(hi) + 1 : 0;

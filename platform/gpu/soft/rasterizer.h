@@ -8,10 +8,7 @@
 
 namespace vexlor::platform::gpu::soft {
 
-void rasterizeTriangle(const TriangleEdges& edges, const ClipRect& clip, SpanFn span,
-                       const PixelContext& ctx, const Gradients& g);
-
-// The same pixels, handed over many rows at a time.
+// The covered pixels, handed over many rows at a time.
 void rasterizeTriangleRows(const TriangleEdges& edges, const ClipRect& clip, RowsFn rows,
                            const PixelContext& ctx, const Gradients& g);
 

@@ -15,6 +15,7 @@
 #include "platform/gpu/soft/clipping.h"
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/pixel_pipeline.h"
+#include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/routine_counts.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/vertex_fetch.h"
@@ -109,6 +110,14 @@ class SoftwareDevice final : public Device {
   Result getTexture(std::uint32_t sampler, Texture** out) const override;
   Result setTransform(TransformState state, const Matrix& m) override;
   Result getTransform(TransformState state, Matrix& out) const override;
+  Result setLight(std::uint32_t index, const Light& light) override;
+  Result getLight(std::uint32_t index, Light& out) const override;
+  Result lightEnable(std::uint32_t index, bool enable) override;
+  Result getLightEnable(std::uint32_t index, bool* enabled) const override;
+  Result setMaterial(const Material& material) override;
+  Result getMaterial(Material& out) const override;
+  Result setClipPlane(std::uint32_t index, const float plane[4]) override;
+  Result getClipPlane(std::uint32_t index, float plane[4]) const override;
 
   Result setFVF(std::uint32_t fvf) override;
   Result getFVF(std::uint32_t* fvf) const override;
@@ -146,6 +155,8 @@ class SoftwareDevice final : public Device {
     forceGeneric_ = on;
     dirty_ |= kDirtyRoutine;
   }
+  // The pixel routine the last draw took (a row of pixelRoutines()).
+  int lastRoutine() const { return pixel_.routine; }
   // How many draws the row `routine` of pixelRoutines() shaded.
   std::uint64_t routineDraws(int routine) const { return routineCounts_.draws(routine); }
 
@@ -166,6 +177,8 @@ class SoftwareDevice final : public Device {
     kDirtyTransforms = 0x20,
     kDirtyViewport = 0x40,
     kDirtyRoutine = 0x80,      // the general routine forced or released
+    kDirtyLighting = 0x100,    // lights, their enables, the material
+    kDirtyClipPlanes = 0x200,
     kDirtyAll = 0xFFFFFFFF,
   };
   static std::uint32_t dirtyBits(StatePiece::Kind kind);
@@ -185,6 +198,12 @@ class SoftwareDevice final : public Device {
                       Format indexFormat, std::uint32_t vertexCount);
   void drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
                     const TransformedVertex& c, const TransformedVertex& provoking);
+  // A triangle inside the clip planes, projected; `facing` decided already for the pieces
+  // of a clipped one (null: from the triangle itself).
+  void drawProjectedTriangle(const TransformedVertex& a, const TransformedVertex& b,
+                             const TransformedVertex& c, const TransformedVertex& provoking,
+                             const Facing* facing);
+  static double polygonArea(const TransformedVertex* poly, int n);  // twice, clockwise positive
   void drawLine(const TransformedVertex& a, const TransformedVertex& b);
   void drawPoint(const TransformedVertex& v);
 
@@ -208,8 +227,10 @@ class SoftwareDevice final : public Device {
   DrawStatistics stats_;
   bool forceGeneric_ = false;
 
-  // The prepared set-up, valid for the state as it is except for the dirty parts.
+  // The prepared set-up, valid for the state as it is except for the dirty parts. Vertex
+  // processing keeps its own record: pre-transformed draws leave it stale.
   std::uint32_t dirty_ = kDirtyAll;
+  std::uint32_t vertexDirty_ = kDirtyAll;
   int preparedSamplers_ = 0;  // samplers_[0 .. n - 1] belong to the stages that run
   std::array<SamplerView, kMaxTextureStages> samplers_;
   PixelContext pixel_;
@@ -219,11 +240,13 @@ class SoftwareDevice final : public Device {
   // Per-draw working storage, kept to avoid allocating on every draw.
   std::vector<TransformedVertex> vertices_;
   SetupOptions setup_;
+  // A triangle's gradients, kept between triangles rather than cleared for each (setup fills
+  // every plane the draw's pixel routine reads).
+  Gradients triangleGradients_;
   ClipRect clip_;
   Cull cull_ = Cull::None;
   std::uint32_t minIndex_ = 0;
   FillMode fill_ = FillMode::Solid;
-  float pointSize_ = 1.0f;
 };
 
 }  // namespace vexlor::platform::gpu::soft

@@ -39,6 +39,8 @@ void prepareSampler(Texture* texture, const DeviceState& state, int sampler, Sam
   out.minFilter = TextureFilter(ss(SamplerState::MinFilter));
   out.mipFilter = TextureFilter(ss(SamplerState::MipFilter));
   out.lodBias = bitsFloat(ss(SamplerState::MipMapLodBias));
+  // A program's bias that is no finite number is none (a NaN level would index no level).
+  if (!std::isfinite(out.lodBias)) out.lodBias = 0.0f;
   out.maxMipLevel = int(std::min<std::uint32_t>(ss(SamplerState::MaxMipLevel), std::uint32_t(out.levels - 1)));
 }
 
@@ -55,17 +57,18 @@ inline std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, std::uint32_t f
 
 std::uint32_t sampleFace(const SamplerView& s, int face, float u, float v, float lod) {
   lod += s.lodBias;
-  if (lod <= 0.0f || s.mipFilter == TextureFilter::None || s.levels <= 1) {
+  if (!(lod > 0.0f) || s.mipFilter == TextureFilter::None || s.levels <= 1) {
     TextureFilter f = lod <= 0.0f ? s.magFilter : s.minFilter;
     return sampleLevel(s, s.level[face][s.maxMipLevel], u, v, f);
   }
   float maxLevel = float(s.levels - 1);
+  // l is at least 0 here (and no NaN), so truncating floors.
   float l = std::clamp(lod, float(s.maxMipLevel), maxLevel);
   if (s.mipFilter == TextureFilter::Point) {
-    int li = int(std::floor(l + 0.5f));
+    int li = int(l + 0.5f);
     return sampleLevel(s, s.level[face][li], u, v, s.minFilter);
   }
-  int l0 = int(std::floor(l));
+  int l0 = int(l);
   int l1 = std::min(l0 + 1, s.levels - 1);
   std::uint32_t f = std::uint32_t((l - float(l0)) * 256.0f + 0.5f);
   std::uint32_t a = sampleLevel(s, s.level[face][l0], u, v, s.minFilter);
@@ -99,10 +102,12 @@ std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float 
 float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy) {
   if (!s.bound || s.levels == 0) return 0.0f;
   float w = float(s.level[0][0].width), h = float(s.level[0][0].height);
-  float x = std::hypot(dudx * w, dvdx * h), y = std::hypot(dudy * w, dvdy * h);
-  float rho = std::max(x, y);
-  if (!(rho > 0.0f)) return -16.0f;
-  return std::log2(rho);
+  // log2 of the longer of the two steps, from its square: no square root per pixel.
+  const float x2 = (dudx * w) * (dudx * w) + (dvdx * h) * (dvdx * h);
+  const float y2 = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
+  const float rho2 = std::max(x2, y2);
+  if (!(rho2 > 0.0f)) return -16.0f;
+  return 0.5f * std::log2(rho2);
 }
 
 }  // namespace vexlor::platform::gpu::soft

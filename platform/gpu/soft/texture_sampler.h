@@ -71,13 +71,19 @@ inline std::uint32_t texel(const SamplerView& s, const MipLevelView& l, int x, i
 // Bilinear with 8-bit weights; a weight of 0 returns the texel unchanged.
 inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
                               std::uint32_t c11, std::uint32_t fx, std::uint32_t fy) {
-  std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
-                w11 = fx * fy;
+  const std::uint64_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+                      w11 = fx * fy;
+  // Two channels at a time, 32 bits apart: a channel's sum stays below 2^24, so the lanes
+  // never touch and each rounds as alone.
+  auto lanes = [](std::uint32_t c, int sh) {
+    return std::uint64_t((c >> sh) & 255) | std::uint64_t((c >> (sh + 16)) & 255) << 32;
+  };
   std::uint32_t out = 0;
-  for (int sh = 0; sh < 32; sh += 8) {
-    std::uint32_t v = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 +
-                      ((c01 >> sh) & 255) * w01 + ((c11 >> sh) & 255) * w11;
-    out |= ((v + 32768) >> 16) << sh;
+  for (int sh = 0; sh < 16; sh += 8) {
+    const std::uint64_t v =
+        (lanes(c00, sh) * w00 + lanes(c10, sh) * w10 + lanes(c01, sh) * w01 + lanes(c11, sh) * w11 +
+         (std::uint64_t(32768) << 32 | 32768)) >> 16;
+    out |= std::uint32_t(v & 255) << sh | std::uint32_t(v >> 32 & 255) << (sh + 16);
   }
   return out;
 }

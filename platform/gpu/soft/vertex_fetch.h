@@ -12,16 +12,37 @@ namespace vexlor::platform::gpu::soft {
 
 // The record every later stage works on. Fetch fills it from the vertex data; vertex
 // processing turns `pos` into screen x, y, z and rhw (pre-transformed vertices already
-// are) and fills diffuse, specular and fog when it computes them.
+// are), keeps the clip-space position and the clip planes the vertex lies outside, and
+// fills colours, fog, point size and texture coordinates when it computes them.
 struct TransformedVertex {
-  float pos[4];       // x, y, z, rhw after processing
+  float pos[4];       // x, y, z, rhw after processing (of a vertex inside every plane)
+  float clip[4];      // clip-space x, y, z, w (untransformed vertices)
   float normal[3];
   std::uint32_t diffuse;
   std::uint32_t specular;
-  float fog;          // 1 = no fog
-  float pointSize;
+  float fog;          // the fog factor (1 = no fog), or with table fog the eye depth
+  float pointSize;    // in pixels after processing; negative from fetch: the render state's
+  std::uint32_t outside;  // the clip planes (vertex_processing.h) the vertex lies outside
+  std::uint32_t screen;   // kScreenUsable, kScreenInGuardBand, once projected
   float tex[kMaxTextureCoordSets][4];
 };
+
+// Screen coordinates beyond this distance are cut before setup.
+constexpr float kGuardBand = 8192.0f;
+
+// What a projected vertex is fit for, worked out once per vertex rather than per primitive:
+// setup takes only finite positions with a positive rhw, and exact fixed-point setup only
+// positions within the guard band.
+constexpr std::uint32_t kScreenUsable = 1;
+constexpr std::uint32_t kScreenInGuardBand = 2;
+
+inline std::uint32_t screenFlags(const TransformedVertex& v) {
+  const float x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+  const bool inBand = x >= -kGuardBand && x <= kGuardBand && y >= -kGuardBand && y <= kGuardBand;
+  const bool usable = inBand || (x - x == 0.0f && y - y == 0.0f);  // finite
+  const bool ok = usable && z - z == 0.0f && w - w == 0.0f && w > 0.0f;
+  return (ok ? kScreenUsable : 0u) | (ok && inBand ? kScreenInGuardBand : 0u);
+}
 
 struct StreamView {
   const std::uint8_t* data = nullptr;
@@ -39,6 +60,7 @@ struct VertexInput {
   };
   Element position, normal, diffuse, specular, pointSize, fog;
   Element tex[kMaxTextureCoordSets];
+  int texComponents[kMaxTextureCoordSets] = {};  // 1 to 4, 0 for a set the vertex lacks
   bool pretransformed = false;
   bool hasDiffuse = false, hasSpecular = false;
   // The number of vertices every used stream can supply.

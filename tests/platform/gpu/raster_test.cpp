@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "gpu_test_support.h"
@@ -426,6 +428,13 @@ TEST_F(RasterTest, MipLevelsFollowTheScreenSize) {
   dev->setSamplerState(0, SamplerState::MaxMipLevel, 4);
   drawQuad(0, 0, 4, 4);
   EXPECT_EQ(px(1, 1), colours[4]);
+  // A bias that is no number, or no finite one, is none: the screen size alone chooses.
+  dev->setSamplerState(0, SamplerState::MaxMipLevel, 0);
+  for (float bias : {std::nanf(""), -std::numeric_limits<float>::infinity()}) {
+    dev->setSamplerState(0, SamplerState::MipMapLodBias, floatBits(bias));
+    drawQuad(0, 0, 8, 8);
+    EXPECT_EQ(px(3, 3), colours[2]) << bias;
+  }
 }
 
 TEST_F(RasterTest, CompressedAndNarrowTexturesSample) {

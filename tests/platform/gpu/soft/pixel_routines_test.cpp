@@ -73,6 +73,129 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
     return out;
   };
+  // The 3D rows: depth-tested triangles in perspective, some cut by the near and far
+  // planes, some pre-transformed with varying and with constant rhw, with the states
+  // they take (specular, vertex fog, flat shading, depth writes off, mipmaps) changed
+  // between draws; on each 24-bit depth format, whose stencil bits a depth write keeps.
+  constexpr std::uint64_t kDraws3D = 8;
+  auto render3D = [&](bool generic, Format format, Format depthFormat, bool textured, int routine,
+                      std::uint64_t& draws) {
+    makeDevice(48, 40, format, true, depthFormat);
+    software(dev).setForceGenericPipeline(generic);
+    const std::uint32_t stencil = depthFormat == Format::D24X8 ? 0 : kClearStencil;
+    ASSERT_EQ(dev->clear(0, nullptr, kClearTarget | kClearZBuffer | stencil, 0x80406080, 1.0f, 0x5A), kOk);
+    Ref<Texture> tex;
+    if (textured) {
+      Texture* t = nullptr;
+      ASSERT_EQ(dev->createTexture(8, 8, 0, 0, Format::A8R8G8B8, Pool::Managed, &t), kOk);
+      tex = Ref<Texture>::adopt(t);
+      for (std::uint32_t level = 0; level < t->levelCount(); ++level) {
+        LockedRect lr;
+        ASSERT_EQ(t->lockRect(level, lr, nullptr, 0), kOk);
+        const std::uint32_t size = 8u >> level;
+        for (std::uint32_t y = 0; y < size; ++y)
+          for (std::uint32_t x = 0; x < size; ++x) {
+            const std::uint32_t i = y * 8 + x + level * 17;
+            const std::uint32_t texel = std::uint32_t(40 + i * 3) << 24 | (i * 37 & 255) << 16 |
+                                        std::uint32_t((255 - i * 5) & 255) << 8 | (i * 11 & 255);
+            std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &texel, 4);
+          }
+        t->unlockRect(level);
+      }
+      dev->setTexture(0, t);
+      dev->setTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(TextureOp::Modulate));
+      dev->setTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+      dev->setTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+      dev->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(TextureOp::Modulate));
+      dev->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+      dev->setSamplerState(0, SamplerState::MagFilter, std::uint32_t(TextureFilter::Linear));
+      dev->setSamplerState(0, SamplerState::MinFilter, std::uint32_t(TextureFilter::Linear));
+      dev->setSamplerState(0, SamplerState::MipFilter, std::uint32_t(TextureFilter::Point));
+    } else {
+      diffuseOnly();
+    }
+    dev->setRenderState(RenderState::Lighting, 0);
+    dev->setRenderState(RenderState::ZEnable, 1);
+    dev->setRenderState(RenderState::ZFunc, std::uint32_t(Cmp::Less));
+    dev->setRenderState(RenderState::CullMode, std::uint32_t(Cull::Ccw));
+    dev->setRenderState(RenderState::FogColor, 0xFF3070A0);
+    dev->setRenderState(RenderState::FogStart, floatBits(1.5f));
+    dev->setRenderState(RenderState::FogEnd, floatBits(7.0f));
+    dev->setRenderState(RenderState::FogDensity, floatBits(0.3f));
+    Matrix proj{};  // 90 degrees across, near 1, far 6
+    proj.m[0][0] = 1.0f;
+    proj.m[1][1] = 1.2f;
+    proj.m[2][2] = 6.0f / 5.0f;
+    proj.m[2][3] = 1.0f;
+    proj.m[3][2] = -6.0f / 5.0f;
+    dev->setTransform(TransformState::Projection, proj);
+    struct XyzVtx {
+      float x, y, z;
+      std::uint32_t diffuse, specular;
+      float u, v;
+    };
+    struct RhwVtx {
+      float x, y, z, rhw;
+      std::uint32_t diffuse, specular;
+      float u, v;
+    };
+    std::uint32_t seed = 777;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    auto unit = [&] { return float(next() % 4096) / 4096.0f; };
+    auto colour = [&] { return next() | 0x30000000u; };
+    auto spatial = [&](int triangles) {
+      std::vector<XyzVtx> v;
+      for (int i = 0; i < triangles * 3; ++i)  // depths 0.5 to 7.5: some cut by near or far
+        v.push_back({unit() * 8 - 4, unit() * 8 - 4, 0.5f + unit() * 7, colour(), colour(), unit() * 3 - 1, unit() * 3 - 1});
+      dev->setFVF(kFvfXyz | kFvfDiffuse | kFvfSpecular | kFvfTex1);
+      ASSERT_EQ(dev->drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(triangles), v.data(), sizeof(XyzVtx)), kOk);
+    };
+    auto screen = [&](int triangles, bool varyRhw) {
+      std::vector<RhwVtx> v;
+      for (int i = 0; i < triangles * 3; ++i)
+        v.push_back({unit() * 64 - 8, unit() * 56 - 8, unit(), varyRhw ? 0.1f + unit() : 0.5f, colour(), colour(),
+                     unit() * 3 - 1, unit() * 3 - 1});
+      dev->setFVF(kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | kFvfTex1);
+      ASSERT_EQ(dev->drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(triangles), v.data(), sizeof(RhwVtx)), kOk);
+    };
+    spatial(12);
+    dev->setRenderState(RenderState::SpecularEnable, 1);
+    spatial(12);
+    dev->setRenderState(RenderState::FogEnable, 1);
+    dev->setRenderState(RenderState::FogVertexMode, std::uint32_t(FogMode::Linear));
+    spatial(12);
+    dev->setRenderState(RenderState::FogVertexMode, std::uint32_t(FogMode::Exp));
+    dev->setRenderState(RenderState::ShadeMode, std::uint32_t(ShadeMode::Flat));
+    spatial(12);
+    dev->setRenderState(RenderState::ShadeMode, std::uint32_t(ShadeMode::Gouraud));
+    dev->setRenderState(RenderState::ZWriteEnable, 0);
+    dev->setRenderState(RenderState::ZFunc, std::uint32_t(Cmp::LessEqual));
+    spatial(12);
+    dev->setRenderState(RenderState::ZWriteEnable, 1);
+    dev->setRenderState(RenderState::CullMode, std::uint32_t(Cull::None));
+    screen(12, true);  // fog from the specular alpha
+    screen(12, false);
+    dev->setRenderState(RenderState::FogEnable, 0);
+    dev->setRenderState(RenderState::ZFunc, std::uint32_t(Cmp::Greater));
+    screen(12, true);
+    draws = software(dev).routineDraws(routine);
+  };
+  auto picture3D = [&]() {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
+    Surface* ds = nullptr;
+    EXPECT_EQ(dev->getDepthStencilSurface(&ds), kOk);
+    if (!ds) return out;
+    for (std::uint32_t y = 0; y < ds->height(); ++y)
+      for (std::uint32_t x = 0; x < ds->width(); ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, ds->row(y) + x * 4, 4);
+        out.push_back(word);
+      }
+    ds->release();
+    return out;
+  };
   const auto routines = soft::pixelRoutines();
   ASSERT_EQ(routines[0].key.shape, soft::RoutineShape::General);
   const std::string before = soft::spanKernels().name;
@@ -82,6 +205,20 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       for (std::size_t row = 1; row < routines.size(); ++row) {
         const soft::RoutineKey& key = routines[row].key;
         ASSERT_NE(key.shape, soft::RoutineShape::General) << routines[row].name;
+        if (key.shape == soft::RoutineShape::Gouraud3D || key.shape == soft::RoutineShape::Textured3D) {
+          const bool textured = key.shape == soft::RoutineShape::Textured3D;
+          for (Format depthFormat : {Format::D24S8, Format::D24X4S4, Format::D24X8}) {
+            std::uint64_t fastDraws = 0, generalDraws = 0;
+            render3D(false, format, depthFormat, textured, int(row), fastDraws);
+            const auto fast = picture3D();
+            render3D(true, format, depthFormat, textured, 0, generalDraws);
+            EXPECT_EQ(fast, picture3D()) << kernels << " format " << int(format) << " depth "
+                                         << int(depthFormat) << " " << routines[row].name;
+            EXPECT_EQ(fastDraws, kDraws3D) << routines[row].name << " is not what its states choose";
+            EXPECT_EQ(generalDraws, kDraws3D);
+          }
+          continue;
+        }
         bool textured = key.shape == soft::RoutineShape::Textured, blend = key.blend, linear = key.linear;
         std::uint64_t fastDraws = 0, generalDraws = 0;
         EXPECT_EQ(render(false, format, textured, blend, linear, int(row), fastDraws),
