@@ -6,6 +6,7 @@
 #include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/rasterizer.h"
+#include "platform/gpu/soft/texel_copy.h"
 #include "platform/gpu/soft/vertex_processing.h"
 
 namespace vexlor::platform::gpu::soft {
@@ -103,10 +104,6 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   if (!target) return kInvalidCall;
 
   preparePipeline(target, input.pretransformed);
-  if (vertices_.size() < count) vertices_.resize(count);
-  fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(),
-                  std::uint32_t(count));
 
   const Viewport& v = state_.viewport;
   clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
@@ -119,10 +116,22 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
     clip_.y1 = std::min(clip_.y1, s.bottom);
   }
   minIndex_ = indices ? minIndex : 0;
-  routineCounts_.count(pixel_.routine);
   ++stats_.drawCalls;
   stats_.primitives += primitiveCount;
-  if (!clip_.empty()) drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
+  copied_ = shaded_ = false;
+  if (!clip_.empty() &&
+      !(pixel_.copyRows && input.pretransformed && !indices &&
+        drawCopiedQuads(type, primitiveCount, input, std::uint32_t(first)))) {
+    if (vertices_.size() < count) vertices_.resize(count);
+    fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
+    processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(),
+                    std::uint32_t(count));
+    drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
+  }
+  // A draw counts for each routine that shaded some of it, and for its state's routine
+  // when nothing was shaded at all.
+  if (copied_) routineCounts_.count(pixel_.copyRoutine);
+  if (shaded_ || !copied_) routineCounts_.count(pixel_.routine);
   target->markModified();
   return kOk;
 }
@@ -254,6 +263,13 @@ void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedV
   TriangleEdges edges;
   Gradients g;
   auto fill = [&] {
+    TexelOffset copy;
+    if (pixel_.copyRows && texelsOneToOne(pixel_, g, copy)) {
+      rasterizeTriangleRows(edges, clip_, pixel_.copyRows, pixel_, g);
+      copied_ = true;
+      return;
+    }
+    shaded_ = true;
     if (!g.perspective && pixel_.affineRows) rasterizeTriangleRows(edges, clip_, pixel_.affineRows, pixel_, g);
     else rasterizeTriangle(edges, clip_, g.perspective ? pixel_.span : pixel_.affineSpan, pixel_, g);
   };
@@ -274,6 +290,7 @@ void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVerte
   if (!(insideGuardBand(p) && insideGuardBand(q)) && !clipLineToGuardBand(p, q)) return;
   Gradients g;
   setupLine(p, q, setup_, g);
+  shaded_ = true;
   rasterizeLine(p.pos[0], p.pos[1], q.pos[0], q.pos[1], clip_, g.perspective ? pixel_.span : pixel_.affineSpan,
                 pixel_, g);
 }
@@ -282,6 +299,7 @@ void SoftwareDevice::drawPoint(const TransformedVertex& v) {
   if (!vertexUsable(v) || !insideGuardBand(v)) return;
   Gradients g;
   setupPoint(v, setup_, g);
+  shaded_ = true;
   float size = v.pointSize > 0.0f ? std::min(v.pointSize, 64.0f) : pointSize_;
   rasterizePoint(v.pos[0], v.pos[1], size, clip_, pixel_.affineSpan, pixel_, g);
 }

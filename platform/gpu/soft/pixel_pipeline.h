@@ -1,8 +1,9 @@
 // The pixel pipeline: texture stages, specular, fog, alpha test, stencil and depth,
 // blending and the write mask. The routine that shades a draw is a row of one table: the
-// general routine, which does everything, and fast ones for the 2D workhorses (plain fills
-// and textured-modulate-blend quads), each giving the general routine's very bytes. The
-// device chooses again only when a state the choice reads has changed.
+// general routine, which does everything, and fast ones for the 2D workhorses (plain fills,
+// textured-modulate-blend quads, and texel-for-pixel copies of unscaled quads), each giving
+// the general routine's very bytes. The device chooses again only when a state the choice
+// reads has changed.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,11 @@ enum class RoutineShape : std::uint8_t {
   General,   // everything: the reference the fast routines are checked against
   Fill,      // untextured, the vertex colour and alpha (or opaque white alpha)
   Textured,  // one texture, level 0, point or bilinear, times the vertex colour
+  // The textured shape (with the alpha test allowed) for primitives whose pixels read
+  // texels one to one: no coordinates are interpolated. The state chooses it beside its
+  // own routine, and the device takes it for each primitive that maps so
+  // (texel_copy.h).
+  TexelCopy,
 };
 
 struct RoutineKey {
@@ -102,6 +108,8 @@ struct PixelContext {
   SpanFn affineSpan = nullptr;  // the row's routines
   RowsFn affineRows = nullptr;
   SpanFn span = nullptr;
+  int copyRoutine = 0;          // the texel-copy row the state allows beside it, 0 for none
+  RowsFn copyRows = nullptr;    // that row's rows
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for

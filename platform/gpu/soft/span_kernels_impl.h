@@ -402,6 +402,58 @@ struct Kernels {
     }
   }
 
+  // ---- Texel for pixel ----------------------------------------------------------------
+
+  // Lanes whose alpha passes the alpha test (alpha `func` ref), as the general routine's
+  // compare does.
+  static I alphaPasses(U s, Cmp func, std::uint32_t ref) {
+    const I a = reinterpret_cast<I>(s >> 24), r = splat<I>(std::int32_t(ref));
+    switch (func) {
+      case Cmp::Never: return I{};
+      case Cmp::Less: return a < r;
+      case Cmp::Equal: return a == r;
+      case Cmp::LessEqual: return a <= r;
+      case Cmp::Greater: return a > r;
+      case Cmp::NotEqual: return a != r;
+      case Cmp::GreaterEqual: return a >= r;
+      default: return splat<I>(-1);
+    }
+  }
+
+  // As put, for the lanes that passed the alpha test only: the others keep the target's
+  // pixel as it is, unused bits included.
+  template <bool Blend>
+  static void putPassing(std::uint32_t* p, U s, I pass, std::uint32_t xMask, int count) {
+    const I live = iota() < count;
+    if (all(pass | ~live)) return put<Blend>(p, s, xMask, count);
+    if (all((pass & live) == 0)) return;
+    const U d = read(p, count);
+    U r = s;
+    if constexpr (Blend) r = over(s, d | xMask);
+    const U m = reinterpret_cast<U>(pass);
+    write(p, ((r | xMask) & m) | (d & ~m), count);
+  }
+
+  template <bool Blend>
+  static void copyRows(const TexelCopyRows& job, int y, int count, const int* x0, const int* x1) {
+    const Modulate mod(job.diffuse, job.how);
+    const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
+    for (int k = 0; k < count; ++k) {
+      if (x0[k] >= x1[k]) continue;
+      // Texel x + dx of the row: the offsets are added per group, so no pointer ever
+      // points before the level.
+      const std::ptrdiff_t base = std::ptrdiff_t(y + k + job.dy) * job.pitch + job.dx;
+      auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.colorPitch);
+      const int end = x1[k];
+      for (int x = x0[k]; x < end; x += N) {
+        const int n = end - x < N ? end - x : N;
+        const U s = mod(read(job.texels + (base + x), n) | alphaOr);
+        if (job.alphaTest) putPassing<Blend>(row + x, s, alphaPasses(s, job.alphaFunc, job.alphaRef), xMask, n);
+        else put<Blend>(row + x, s, xMask, n);
+      }
+    }
+  }
+
   static SpanKernels table(const char* name) {
     SpanKernels k{};
     k.name = name;
@@ -416,6 +468,8 @@ struct Kernels {
     k.shadeEach[0] = shadeEach<false>;
     k.shadeEach[1] = shadeEach<true>;
     k.blendColor = blendColor;
+    k.copyRows[0] = copyRows<false>;
+    k.copyRows[1] = copyRows<true>;
     return k;
   }
 };
