@@ -7,6 +7,7 @@
 #include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/rasterizer.h"
 #include "platform/gpu/soft/texel_copy.h"
+#include "platform/gpu/soft/texel_runs.h"
 #include "platform/gpu/soft/vertex_processing.h"
 
 namespace vexlor::platform::gpu::soft {
@@ -132,7 +133,7 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   // when nothing was shaded at all.
   if (copied_) routineCounts_.count(pixel_.copyRoutine);
   if (shaded_ || !copied_) routineCounts_.count(pixel_.routine);
-  target->markModified();
+  markWrittenByDevice(*target, false);
   return kOk;
 }
 
@@ -167,6 +168,8 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
     Surface* depth = depthStencil_.get();
     if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
     preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+    Texture* copied = pixel_.copyRoutine ? state_.textures[0].get() : nullptr;
+    pixel_.copyLevel = copied ? &copied->surface(0, 0) : nullptr;
     // Primitive setup reads the same states.
     setup_.texSetMask = pixel_.texSetMask;
     setup_.texComponents = pixel_.texComponents;

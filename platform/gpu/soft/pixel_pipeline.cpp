@@ -496,6 +496,7 @@ std::span<const PixelRoutine> pixelRoutines() { return kRoutines; }
 void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthStencil,
                          const SamplerView* samplers, bool forceGeneric, PixelContext& c) {
   using R = RenderState;
+  c.colorTarget = target;
   c.color = target->data();
   c.colorPitch = target->pitch();
   c.colorFormat = target->format();

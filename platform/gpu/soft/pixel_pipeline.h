@@ -110,6 +110,8 @@ struct PixelContext {
   SpanFn span = nullptr;
   int copyRoutine = 0;          // the texel-copy row the state allows beside it, 0 for none
   RowsFn copyRows = nullptr;    // that row's rows
+  Surface* copyLevel = nullptr;   // with it: level 0 of stage 0's texture
+  Surface* colorTarget = nullptr;
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for

@@ -434,18 +434,77 @@ struct Kernels {
     write(p, ((r | xMask) & m) | (d & ~m), count);
   }
 
+  // n pixels set to v.
+  static void fill(std::uint32_t* p, int n, std::uint32_t v) {
+    const U s = splat<U>(v);
+    int i = 0;
+    for (; i + N <= n; i += N) store(p + i, s);
+    for (; i < n; ++i) p[i] = v;
+  }
+
+  // The unused bits xMask set in n pixels that lack them (as a clear source blended over
+  // them leaves them).
+  static void setUnused(std::uint32_t* p, int n, std::uint32_t xMask) {
+    const U m = splat<U>(xMask);
+    for (int i = 0; i < n; i += N) {
+      const int count = n - i < N ? n - i : N;
+      const U d = read(p + i, count);
+      if (!all(reinterpret_cast<I>((d & m) == m))) write(p + i, d | m, count);
+    }
+  }
+
+  // n pixels given one shaded colour s, as put does pixel by pixel.
   template <bool Blend>
-  static void copyRows(const TexelCopyRows& job, int y, int count, const int* x0, const int* x1) {
+  static void putRun(std::uint32_t* p, int n, std::uint32_t s, std::uint32_t xMask, bool targetOpaque) {
+    const std::uint32_t a = s >> 24;
+    if (!Blend || a == 255) fill(p, n, s | xMask);
+    else if (a != 0) blendColor(s, p, n, xMask);
+    else if (xMask && !targetOpaque) setUnused(p, n, xMask);
+  }
+
+  // copyRows over runs of equal texels: each run's texel is shaded and tested once.
+  template <bool Blend>
+  static void copyRuns(const TexelCopyRows& job, const Modulate& mod, int y, int count, const int* x0, const int* x1,
+                       int step) {
+    const TexelRuns& runs = *job.runs;
+    const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
+    // With the texel's alpha in the result, a clear texel shades clear.
+    const bool clearStaysClear = Blend && job.how.alphaMode != 2 && !job.alphaTest;
+    const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
+    for (int k = 0; k < count; ++k) {
+      const int begin = x0[k * step], end = x1[k * step];
+      if (begin >= end) continue;
+      const int tx0 = begin + job.dx, tx1 = end + job.dx;
+      auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.colorPitch) - job.dx;
+      for (const TexelRun* r = runs.at(y + k + job.dy, tx0);; ++r) {
+        const int a = r->begin > tx0 ? r->begin : tx0;
+        const int b = r->end < tx1 ? r->end : tx1;
+        const std::uint32_t t = r->texel | alphaOr;
+        if (t >> 24 || !clearStaysClear) {
+          const std::uint32_t s = mod(splat<U>(t))[0];
+          if (!job.alphaTest || alphaPasses(splat<U>(s), job.alphaFunc, job.alphaRef)[0])
+            putRun<Blend>(row + a, b - a, s, xMask, job.targetOpaque);
+        } else if (!skipClear) {
+          setUnused(row + a, b - a, xMask);
+        }
+        if (r->end >= tx1) break;
+      }
+    }
+  }
+
+  template <bool Blend>
+  static void copyRows(const TexelCopyRows& job, int y, int count, const int* x0, const int* x1, int step) {
     const Modulate mod(job.diffuse, job.how);
+    if (job.runs) return copyRuns<Blend>(job, mod, y, count, x0, x1, step);
     const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
     for (int k = 0; k < count; ++k) {
-      if (x0[k] >= x1[k]) continue;
+      const int begin = x0[k * step], end = x1[k * step];
+      if (begin >= end) continue;
       // Texel x + dx of the row: the offsets are added per group, so no pointer ever
       // points before the level.
       const std::ptrdiff_t base = std::ptrdiff_t(y + k + job.dy) * job.pitch + job.dx;
       auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.colorPitch);
-      const int end = x1[k];
-      for (int x = x0[k]; x < end; x += N) {
+      for (int x = begin; x < end; x += N) {
         const int n = end - x < N ? end - x : N;
         const U s = mod(read(job.texels + (base + x), n) | alphaOr);
         if (job.alphaTest) putPassing<Blend>(row + x, s, alphaPasses(s, job.alphaFunc, job.alphaRef), xMask, n);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gpu/soft/software_device.h"
+#include "platform/gpu/soft/texel_runs.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -17,7 +18,20 @@ namespace {
 constexpr double kGridLimit = 16384.0;  // 2^14
 
 // On the 1/256 grid and inside +-2^14: a value every sum of the copy argument can hold.
-bool onGrid(double v) { return std::fabs(v) < kGridLimit && v * 256.0 == std::floor(v * 256.0); }
+// (Integer conversions instead of floor: this runs for every quad.)
+bool onGrid(double v) {
+  return std::fabs(v) < kGridLimit && v * 256.0 == double(std::int32_t(v * 256.0));
+}
+
+// floor and ceil of values well inside the int range.
+int floorInt(double v) {
+  const int t = int(v);
+  return double(t) > v ? t - 1 : t;
+}
+int ceilInt(double v) {
+  const int t = int(v);
+  return double(t) < v ? t + 1 : t;
+}
 
 bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -28,11 +42,10 @@ bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 bool axisOffset(double at, double ref, bool linear, int& out) {
   const double a = at - ref;
   if (linear) {
-    if (a - 0.5 != std::floor(a - 0.5)) return false;
-    out = int(a - 0.5);
-  } else {
-    out = int(std::floor(a));
+    out = floorInt(a - 0.5);
+    return a - 0.5 == double(out);
   }
+  out = floorInt(a);
   return true;
 }
 
@@ -72,6 +85,45 @@ bool texelsOneToOne(const PixelContext& c, const Gradients& g, TexelOffset& out)
   return axisOffset(u, g.refX, linear, out.dx) && axisOffset(v, g.refY, linear, out.dy);
 }
 
+namespace {
+
+TexelCopyRows copyJob(const PixelContext& c, const Gradients& g, const TexelOffset& o) {
+  const SamplerView& s = *c.samplers[0];
+  const MipLevelView& l = s.level[0][0];
+  const TexelRuns* runs = c.copyLevel ? SoftSurfaceCache::of(*c.copyLevel).runs(l) : nullptr;
+  const SoftSurfaceCache* target = c.colorTarget ? SoftSurfaceCache::find(*c.colorTarget) : nullptr;
+  return TexelCopyRows{l.texels,
+                       l.pitch,
+                       s.alphaOr,
+                       o.dx,
+                       o.dy,
+                       flatDiffuseOf(g),
+                       Shading{c.fastModulateColor, c.fastAlphaMode},
+                       c.alphaTest,
+                       c.alphaFunc,
+                       c.alphaRef,
+                       c.color,
+                       c.colorPitch,
+                       c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0,
+                       runs,
+                       target && target->opaqueUnused};
+}
+
+}  // namespace
+
+void copyTexelRect(const PixelContext& c, const Gradients& g, const TexelOffset& o, int x0, int x1, int y0, int y1) {
+  const MipLevelView& l = c.samplers[0]->level[0][0];
+  if (y0 + o.dy >= 0 && y1 + o.dy <= l.height && x0 + o.dx >= 0 && x1 + o.dx <= l.width) {
+    c.kernels->copyRows[c.blend](copyJob(c, g, o), y0, y1 - y0, &x0, &x1, 0);
+    return;
+  }
+  // Some rows reach past the level: row by row, each where it belongs.
+  int from[64], to[64];
+  std::fill_n(from, 64, x0);
+  std::fill_n(to, 64, x1);
+  for (int y = y0; y < y1; y += 64) c.copyRows(c, g, y, std::min(64, y1 - y), from, to);
+}
+
 template <bool Blend>
 void texelCopyRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {
   TexelOffset o;
@@ -80,21 +132,8 @@ void texelCopyRows(const PixelContext& c, const Gradients& g, int y, int rows, c
       if (x0[k] < x1[k]) c.affineSpan(c, g, y + k, x0[k], x1[k]);
     return;
   }
-  const SamplerView& s = *c.samplers[0];
-  const MipLevelView& l = s.level[0][0];
-  const TexelCopyRows job{l.texels,
-                          l.pitch,
-                          s.alphaOr,
-                          o.dx,
-                          o.dy,
-                          flatDiffuseOf(g),
-                          Shading{c.fastModulateColor, c.fastAlphaMode},
-                          c.alphaTest,
-                          c.alphaFunc,
-                          c.alphaRef,
-                          c.color,
-                          c.colorPitch,
-                          c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0};
+  const MipLevelView& l = c.samplers[0]->level[0][0];
+  const TexelCopyRows job = copyJob(c, g, o);
   // Runs of rows whose texels lie inside the level go to the kernels together; a row that
   // reaches outside takes the sampler's addressing through the state's own routine.
   int start = 0;
@@ -102,7 +141,7 @@ void texelCopyRows(const PixelContext& c, const Gradients& g, int y, int rows, c
     const bool inside = k < rows && (x0[k] >= x1[k] || (unsigned(y + k + o.dy) < unsigned(l.height) &&
                                                         x0[k] + o.dx >= 0 && x1[k] + o.dx <= l.width));
     if (inside) continue;
-    if (k > start) c.kernels->copyRows[Blend](job, y + start, k - start, x0 + start, x1 + start);
+    if (k > start) c.kernels->copyRows[Blend](job, y + start, k - start, x0 + start, x1 + start, 1);
     if (k < rows) c.affineSpan(c, g, y + k, x0[k], x1[k]);
     start = k + 1;
   }
@@ -147,9 +186,9 @@ QuadVertex readQuadVertex(const VertexInput& in, const VertexInput::Element& tex
 
 // The rectangle two triangles cover when they split it along a diagonal, in pixels and
 // texels. Setup would give both triangles the planes of the one affine mapping (every
-// vertex on the grid, the mapping exact), and the top-left rule gives each pixel centre of
-// the rectangle to exactly one of them: so the rectangle's pixels and what the general
-// routine shades them with are the quad's.
+// vertex and texel coordinate on the grid, the mapping exact), and the top-left rule
+// gives each pixel centre of the rectangle to exactly one of them: so the rectangle's
+// pixels and what the general routine shades them with are the quad's.
 struct CopyQuad {
   float left, top, right, bottom;
   float uLeft, vTop;  // texture coordinates on the left and top edges
@@ -159,52 +198,58 @@ struct CopyQuad {
 
 bool copyQuadOf(const QuadVertex* const (&t)[2][3], Cull cull, int width, int height, CopyQuad& q) {
   const QuadVertex& first = *t[0][0];
+  // What setup would refuse, and what would make colours or depth steps vary.
+  if (!(first.rhw > 0.0f) || !std::isfinite(first.rhw)) return false;
   float left = first.x, right = first.x, top = first.y, bottom = first.y;
   for (const auto& tri : t) {
     for (const QuadVertex* v : tri) {
-      // What setup would refuse or clip, and what would make the planes vary.
-      if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->rhw) ||
-          !(v->rhw > 0.0f) || std::fabs(v->x) > kGuardBand || std::fabs(v->y) > kGuardBand ||
-          v->rhw != first.rhw || v->diffuse != first.diffuse)
-        return false;
+      if (v->rhw != first.rhw || v->diffuse != first.diffuse || !std::isfinite(v->z)) return false;
       left = std::min(left, v->x);
       right = std::max(right, v->x);
       top = std::min(top, v->y);
       bottom = std::max(bottom, v->y);
     }
   }
-  if (!(left < right && top < bottom) || !onGrid(left) || !onGrid(right) || !onGrid(top) || !onGrid(bottom))
+  // Inside the guard band (nothing clipped before setup), on the grid, not empty.
+  if (!(left < right && top < bottom) || !onGrid(left) || !onGrid(right) || !onGrid(top) || !onGrid(bottom) ||
+      -left > kGuardBand || right > kGuardBand || -top > kGuardBand || bottom > kGuardBand)
     return false;
-  const double texelX = double(first.u) * width - first.x, texelY = double(first.v) * height - first.y;
+  // Each vertex a corner; u the same down each side, v along each edge.
+  float u[2] = {0, 0}, v[2] = {0, 0};
+  bool seenU[2] = {false, false}, seenV[2] = {false, false};
   int missing[2];
   for (int k = 0; k < 2; ++k) {
     int corners = 0;
-    double area2 = 0;
-    for (int i = 0; i < 3; ++i) {
-      const QuadVertex& v = *t[k][i];
-      const bool l = v.x == left, r = v.x == right, tp = v.y == top, b = v.y == bottom;
-      if (!(l || r) || !(tp || b)) return false;
-      corners |= 1 << ((r ? 1 : 0) | (b ? 2 : 0));
-      // The same affine mapping at every vertex, exactly.
-      const double tu = double(v.u) * width, tv = double(v.v) * height;
-      if (!onGrid(tu) || !onGrid(tv) || tu - v.x != texelX || tv - v.y != texelY) return false;
-      const QuadVertex& a = *t[k][(i + 1) % 3];
-      const QuadVertex& b2 = *t[k][(i + 2) % 3];
-      if (i == 0) area2 = (double(a.x) - v.x) * (double(b2.y) - v.y) - (double(b2.x) - v.x) * (double(a.y) - v.y);
+    for (const QuadVertex* p : t[k]) {
+      const int cx = p->x == right, cy = p->y == bottom;
+      if ((!cx && p->x != left) || (!cy && p->y != top)) return false;
+      corners |= 1 << (cx | cy << 1);
+      if (seenU[cx] && u[cx] != p->u) return false;
+      if (seenV[cy] && v[cy] != p->v) return false;
+      u[cx] = p->u, seenU[cx] = true;
+      v[cy] = p->v, seenV[cy] = true;
     }
     // Three corners each, the two left out facing each other across the diagonal.
     if (__builtin_popcount(unsigned(corners)) != 3) return false;
     missing[k] = __builtin_ctz(unsigned(~corners & 15));
     // Clockwise on screen is the front; a quad with a culled half goes the general way.
-    if ((cull == Cull::Ccw && area2 < 0) || (cull == Cull::Cw && area2 > 0)) return false;
+    const QuadVertex &a = *t[k][0], &b = *t[k][1], &c = *t[k][2];
+    const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+    if ((cull == Cull::Ccw && area < 0) || (cull == Cull::Cw && area > 0)) return false;
   }
   if ((missing[0] ^ missing[1]) != 3) return false;
+  // One texel per pixel, exactly: coordinates on the grid, as far apart as the edges.
+  const double uL = double(u[0]) * width, uR = double(u[1]) * width;
+  const double vT = double(v[0]) * height, vB = double(v[1]) * height;
+  if (!onGrid(uL) || !onGrid(uR) || !onGrid(vT) || !onGrid(vB) || uR - uL != double(right) - left ||
+      vB - vT != double(bottom) - top)
+    return false;
   q.left = left;
   q.right = right;
   q.top = top;
   q.bottom = bottom;
-  q.uLeft = float((texelX + left) / width);
-  q.vTop = float((texelY + top) / height);
+  q.uLeft = u[0];
+  q.vTop = v[0];
   q.z = first.z;
   q.rhw = first.rhw;
   q.diffuse = first.diffuse;
@@ -251,7 +296,6 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
   g.flatSpecular = 0;
   g.texSetMask = setup_.texSetMask;
   g.texComponents = setup_.texComponents;
-  int rowsFrom[64], rowsTo[64];
   for (std::uint32_t i = 0; i < count;) {
     bool drawn = false;
     if (i + 1 < count) {
@@ -264,6 +308,7 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
       CopyQuad q;
       TexelOffset o;
       if (copyQuadOf(t, cull_, level.width, level.height, q)) {
+        // The planes setup would give the quad's triangles.
         g.refX = q.left;
         g.refY = q.top;
         g.tex[set][0] = Plane{q.uLeft, 1.0f / float(level.width), 0.0f};
@@ -276,13 +321,9 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
       }
       if (drawn) {
         // Pixel centres inside: left and top edges in, right and bottom out.
-        const int x0 = std::max(int(std::ceil(q.left)), clip_.x0), x1 = std::min(int(std::ceil(q.right)), clip_.x1);
-        const int y0 = std::max(int(std::ceil(q.top)), clip_.y0), y1 = std::min(int(std::ceil(q.bottom)), clip_.y1);
-        if (x0 < x1) {
-          std::fill_n(rowsFrom, 64, x0);
-          std::fill_n(rowsTo, 64, x1);
-          for (int y = y0; y < y1; y += 64) pixel_.copyRows(pixel_, g, y, std::min(64, y1 - y), rowsFrom, rowsTo);
-        }
+        const int x0 = std::max(ceilInt(q.left), clip_.x0), x1 = std::min(ceilInt(q.right), clip_.x1);
+        const int y0 = std::max(ceilInt(q.top), clip_.y0), y1 = std::min(ceilInt(q.bottom), clip_.y1);
+        if (x0 < x1 && y0 < y1) copyTexelRect(pixel_, g, o, x0, x1, y0, y1);
         copied_ = true;
         i += 2;
         continue;

@@ -25,6 +25,11 @@ struct TexelOffset {
 // needs at most 24 bits and no float operation rounds.
 bool texelsOneToOne(const PixelContext& ctx, const Gradients& g, TexelOffset& out);
 
+// Pixels x0 <= x < x1 of rows y0 <= y < y1 of a primitive texelsOneToOne gave the offset o
+// (with the state's texel-copy routine, ctx.copyRows).
+void copyTexelRect(const PixelContext& ctx, const Gradients& g, const TexelOffset& o, int x0, int x1, int y0,
+                   int y1);
+
 // The texel-copy rows of the routine table. Rows whose texels leave the level go to the
 // state's own routine (ctx.affineSpan).
 template <bool Blend>

@@ -1,6 +1,7 @@
 // The software device's own routines, checked against its general pixel routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -33,6 +34,7 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
     bool copiesPoint = false, copiesLinear = false;
     bool allCopyPoint = false, allCopyLinear = false;
   };
+  Ref<Texture> tex, glyphs;  // the render's textures while it draws (none untextured)
   const std::vector<Draw> scene = [&] {
     std::vector<Draw> d;
     d.push_back({[&] {
@@ -93,6 +95,39 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
         dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, t, sizeof(Vtx));
       }});
     }
+    // Glyph-like texels, long runs of equal ones, quads of them texel for pixel in one
+    // draw, as text draws them: enough for the device to keep the texture's runs, over an
+    // opaque target, then over pixels whose unused byte a program cleared through a lock.
+    // Some quads are clipped at every edge, one far enough left to start in the second
+    // block of the runs' index. Last, so that nothing is drawn over them.
+    for (bool clearedUnused : {false, true}) {
+      d.push_back({[&, clearedUnused] {
+        if (clearedUnused) {
+          for (int y = 0; y < 40; y += 3)
+            for (int x = 0; x < 48; ++x) {
+              std::uint8_t* p = back->row(std::uint32_t(y)) + std::size_t(x) * 4;
+              p[3] = std::uint8_t(x * 5);
+            }
+          back->markModified();
+        }
+        std::vector<Vtx> v;
+        const std::tuple<float, float, std::uint32_t> at[] = {
+            {4.5f, 3.5f, 0xFFFFFFFFu},  {-35.5f, 20.5f, 0xC0FF8040u}, {20.5f, -5.5f, 0xFFFFFFFFu},
+            {30.5f, 33.5f, 0x80FFFFFFu}, {14.5f, 14.5f, 0xFF40FF40u}, {-3.5f, 28.5f, 0xFFFFFFFFu}};
+        for (auto [left, top, c] : at) {
+          // The second time a little aside, not quite over the first.
+          const float x = left + (clearedUnused ? 3 : 0), y = top + (clearedUnused ? 2 : 0);
+          const float r = x + 64, b = y + 16;
+          for (Vtx q : {vtx(x, b, c, 0, 1), vtx(x, y, c, 0, 0), vtx(r, b, c, 1, 1), vtx(r, y, c, 1, 0),
+                        vtx(r, b, c, 1, 1), vtx(x, y, c, 0, 0)})
+            v.push_back(q);
+        }
+        if (glyphs) dev->setTexture(0, glyphs.get());
+        dev->setFVF(kVtxFvf);
+        dev->drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(v.size() / 3), v.data(), sizeof(Vtx));
+        if (glyphs) dev->setTexture(0, tex.get());
+      }, true, true, true, true});
+    }
     return d;
   }();
 
@@ -109,7 +144,18 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       std::uint32_t a = i < 8 ? 0 : i < 16 ? 255 : std::uint32_t(i * 4);
       texels[i] = a << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
     }
-    auto tex = makeTexture(8, 8, texels);
+    tex = makeTexture(8, 8, texels);
+    // 64 x 16 texels, rows of clear, opaque, half-clear, clear-but-coloured and tinted runs.
+    std::vector<std::uint32_t> ink(64 * 16, 0);
+    for (int y = 0; y < 16; ++y) {
+      std::uint32_t* row = ink.data() + y * 64;
+      std::fill(row + 2 + y % 3, row + 10 + y % 5, 0xFFFFFFFFu);
+      std::fill(row + 14, row + 22, 0x80FFFFFFu);
+      std::fill(row + 24, row + 30, 0x00FF0000u);
+      std::fill(row + 33 + y % 4, row + 39, 0xFF40C0FFu);
+      std::fill(row + 44, row + 60 - y % 7, 0xFFFFFFFFu);
+    }
+    glyphs = look.textured ? makeTexture(64, 16, ink) : Ref<Texture>();
     clearTo(0x80406080);
     if (look.textured) {
       dev->setTexture(0, tex.get());
@@ -132,6 +178,7 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       dev->setRenderState(RenderState::AlphaRef, 0x5F);
     }
     for (const Draw& d : scene) d.draw();
+    tex = glyphs = Ref<Texture>();
     draws.clear();
     for (std::size_t r = 0; r < soft::pixelRoutines().size(); ++r)
       draws.push_back(software(dev).routineDraws(int(r)));
@@ -317,6 +364,104 @@ TEST_F(RasterTest, PreparedDrawsFollowEveryChange) {
     const auto fresh = picture(c, false);
     EXPECT_NE(fresh, unchanged) << c.name << " shows no change, so it proves nothing";
     EXPECT_EQ(picture(c, true), fresh) << c.name;
+  }
+}
+
+// A texture drawn texel for pixel again and again is drawn from runs of equal texels that
+// the device keeps with it. Every way its texels can change must show in the next draw:
+// the picture equals one from a device that never drew the old texels.
+TEST_F(RasterTest, KeptTexelRunsFollowTheTexels) {
+  struct Case {
+    const char* name;
+    bool renderTarget;  // a render-target texture (else a managed one)
+    std::function<void(Texture*)> change;
+  };
+  auto fillRect = [&](Texture* t, Rect r, std::uint32_t c) {
+    Surface* level = nullptr;
+    ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+    EXPECT_EQ(dev->colorFill(level, &r, c), kOk);
+    level->release();
+  };
+  const Case cases[] = {
+      {"locked and written", false, [](Texture* t) {
+         LockedRect lr;
+         ASSERT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+         for (int y = 2; y < 9; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(
+             static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch) + 5, 20, 0xFFFF4000u);
+         t->unlockRect(0);
+       }},
+      {"filled by the device", true, [&](Texture* t) { fillRect(t, Rect{5, 2, 25, 9}, 0xFFFF4000u); }},
+      {"drawn into by the device", true, [&](Texture* t) {
+         Surface* level = nullptr;
+         ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+         dev->setRenderTarget(0, level);
+         dev->setTexture(0, nullptr);
+         drawQuad(5, 2, 25, 9, 0xFFFF4000u);
+         dev->setTexture(0, t);
+         dev->setRenderTarget(0, back.get());
+         level->release();
+       }},
+      {"updated from another surface", true, [&](Texture* t) {
+         Surface* plain = nullptr;
+         ASSERT_EQ(dev->createOffscreenPlainSurface(64, 16, Format::A8R8G8B8, Pool::SystemMem, &plain), kOk);
+         LockedRect lr;
+         ASSERT_EQ(plain->lockRect(lr, nullptr, 0), kOk);
+         for (int y = 0; y < 16; ++y)
+           std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch), 64,
+                       y < 6 ? 0xFFFF4000u : 0u);
+         plain->unlockRect();
+         Surface* level = nullptr;
+         ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+         EXPECT_EQ(dev->updateSurface(plain, nullptr, level, nullptr), kOk);
+         level->release();
+         plain->release();
+       }},
+  };
+  // The texture is glyph-like: clear, with two long runs of ink a row.
+  auto picture = [&](const Case& c, bool drawnBefore, bool changed) {
+    makeDevice(72, 24);
+    Texture* made = nullptr;
+    EXPECT_EQ(dev->createTexture(64, 16, 1, c.renderTarget ? kUsageRenderTarget : 0, Format::A8R8G8B8,
+                                 c.renderTarget ? Pool::Default : Pool::Managed, &made),
+              kOk);
+    Ref<Texture> t = Ref<Texture>::adopt(made);
+    if (c.renderTarget) {  // written by the device
+      fillRect(t.get(), Rect{0, 0, 64, 16}, 0);
+      for (int y = 0; y < 16; ++y) {
+        fillRect(t.get(), Rect{2 + y % 3, y, 12, y + 1}, 0xFFFFFFFFu);
+        fillRect(t.get(), Rect{20, y, 30 + y % 4, y + 1}, 0x80FFFFFFu);
+      }
+    } else {  // through a lock
+      LockedRect lr;
+      EXPECT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+      for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch);
+        std::fill_n(row, 64, 0u);
+        std::fill(row + 2 + y % 3, row + 12, 0xFFFFFFFFu);
+        std::fill(row + 20, row + 30 + y % 4, 0x80FFFFFFu);
+      }
+      t->unlockRect(0);
+    }
+    dev->setTexture(0, t.get());
+    dev->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(TextureOp::Modulate));
+    dev->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    dev->setRenderState(RenderState::AlphaBlendEnable, 1);
+    dev->setRenderState(RenderState::SrcBlend, std::uint32_t(Blend::SrcAlpha));
+    dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::InvSrcAlpha));
+    if (drawnBefore)
+      for (int i = 0; i < 6; ++i) drawQuad(3, 4, 67, 20, 0xFFC0FFC0u);
+    if (changed) c.change(t.get());
+    clearTo(0x00204060);
+    EXPECT_EQ(drawQuad(3, 4, 67, 20, 0xFFC0FFC0u), kOk);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 72; ++x) out.push_back(raw32(x, y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    const auto fresh = picture(c, false, true);
+    EXPECT_NE(fresh, picture(c, false, false)) << c.name << " shows no change, so it proves nothing";
+    EXPECT_EQ(picture(c, true, true), fresh) << c.name;
   }
 }
 
