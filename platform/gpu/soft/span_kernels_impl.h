@@ -453,13 +453,31 @@ struct Kernels {
     }
   }
 
-  // n pixels given one shaded colour s, as put does pixel by pixel.
+  // over() for one pixel, channel by channel: the same sums.
+  static std::uint32_t overOne(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24, ia = 255 - a;
+    auto m = [](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t t = x * y + 128;
+      return (t + (t >> 8)) >> 8;
+    };
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= (m((s >> sh) & 255, a) + m((d >> sh) & 255, ia)) << sh;
+    return out;
+  }
+
+  // n pixels given one shaded colour s, as put does pixel by pixel. The edges of
+  // smoothed glyphs are runs of a pixel or two: those blend without the vector set-up.
   template <bool Blend>
   static void putRun(std::uint32_t* p, int n, std::uint32_t s, std::uint32_t xMask, bool targetOpaque) {
     const std::uint32_t a = s >> 24;
-    if (!Blend || a == 255) fill(p, n, s | xMask);
-    else if (a != 0) blendColor(s, p, n, xMask);
-    else if (xMask && !targetOpaque) setUnused(p, n, xMask);
+    if (!Blend || a == 255) {
+      fill(p, n, s | xMask);
+    } else if (a != 0) {
+      if (n > 3) return blendColor(s, p, n, xMask);
+      for (int i = 0; i < n; ++i) p[i] = overOne(s, p[i] | xMask) | xMask;
+    } else if (xMask && !targetOpaque) {
+      setUnused(p, n, xMask);
+    }
   }
 
   // copyRows over runs of equal texels: each run's texel is shaded and tested once.
@@ -471,6 +489,8 @@ struct Kernels {
     // With the texel's alpha in the result, a clear texel shades clear.
     const bool clearStaysClear = Blend && job.how.alphaMode != 2 && !job.alphaTest;
     const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
+    std::uint32_t lastTexel = 0, lastShade = mod(splat<U>(0u))[0];
+    bool lastPasses = !job.alphaTest || alphaPasses(splat<U>(lastShade), job.alphaFunc, job.alphaRef)[0];
     for (int k = 0; k < count; ++k) {
       const int begin = x0[k * step], end = x1[k * step];
       if (begin >= end) continue;
@@ -481,9 +501,13 @@ struct Kernels {
         const int b = r->end < tx1 ? r->end : tx1;
         const std::uint32_t t = r->texel | alphaOr;
         if (t >> 24 || !clearStaysClear) {
-          const std::uint32_t s = mod(splat<U>(t))[0];
-          if (!job.alphaTest || alphaPasses(splat<U>(s), job.alphaFunc, job.alphaRef)[0])
-            putRun<Blend>(row + a, b - a, s, xMask, job.targetOpaque);
+          // Glyph texels take few values: the last one's shading is kept.
+          if (t != lastTexel) {
+            lastTexel = t;
+            lastShade = mod(splat<U>(t))[0];
+            lastPasses = !job.alphaTest || alphaPasses(splat<U>(lastShade), job.alphaFunc, job.alphaRef)[0];
+          }
+          if (lastPasses) putRun<Blend>(row + a, b - a, lastShade, xMask, job.targetOpaque);
         } else if (!skipClear) {
           setUnused(row + a, b - a, xMask);
         }

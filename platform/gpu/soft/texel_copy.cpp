@@ -87,11 +87,9 @@ bool texelsOneToOne(const PixelContext& c, const Gradients& g, TexelOffset& out)
 
 namespace {
 
-TexelCopyRows copyJob(const PixelContext& c, const Gradients& g, const TexelOffset& o) {
+TexelCopyRows copyJob(const PixelContext& c, const Gradients& g, const TexelOffset& o, const CopyCaches& caches) {
   const SamplerView& s = *c.samplers[0];
   const MipLevelView& l = s.level[0][0];
-  const TexelRuns* runs = c.copyLevel ? SoftSurfaceCache::of(*c.copyLevel).runs(l) : nullptr;
-  const SoftSurfaceCache* target = c.colorTarget ? SoftSurfaceCache::find(*c.colorTarget) : nullptr;
   return TexelCopyRows{l.texels,
                        l.pitch,
                        s.alphaOr,
@@ -105,16 +103,22 @@ TexelCopyRows copyJob(const PixelContext& c, const Gradients& g, const TexelOffs
                        c.color,
                        c.colorPitch,
                        c.colorFormat == Format::X8R8G8B8 ? 0xFF000000U : 0,
-                       runs,
-                       target && target->opaqueUnused};
+                       caches.level ? caches.level->runs(l) : nullptr,
+                       caches.targetOpaque};
 }
 
 }  // namespace
 
-void copyTexelRect(const PixelContext& c, const Gradients& g, const TexelOffset& o, int x0, int x1, int y0, int y1) {
+CopyCaches copyCachesOf(const PixelContext& c) {
+  const SoftSurfaceCache* target = c.colorTarget ? SoftSurfaceCache::find(*c.colorTarget) : nullptr;
+  return CopyCaches{c.copyLevel ? &SoftSurfaceCache::of(*c.copyLevel) : nullptr, target && target->opaqueUnused};
+}
+
+void copyTexelRect(const PixelContext& c, const Gradients& g, const TexelOffset& o, const CopyCaches& caches, int x0,
+                   int x1, int y0, int y1) {
   const MipLevelView& l = c.samplers[0]->level[0][0];
   if (y0 + o.dy >= 0 && y1 + o.dy <= l.height && x0 + o.dx >= 0 && x1 + o.dx <= l.width) {
-    c.kernels->copyRows[c.blend](copyJob(c, g, o), y0, y1 - y0, &x0, &x1, 0);
+    c.kernels->copyRows[c.blend](copyJob(c, g, o, caches), y0, y1 - y0, &x0, &x1, 0);
     return;
   }
   // Some rows reach past the level: row by row, each where it belongs.
@@ -133,7 +137,7 @@ void texelCopyRows(const PixelContext& c, const Gradients& g, int y, int rows, c
     return;
   }
   const MipLevelView& l = c.samplers[0]->level[0][0];
-  const TexelCopyRows job = copyJob(c, g, o);
+  const TexelCopyRows job = copyJob(c, g, o, copyCachesOf(c));
   // Runs of rows whose texels lie inside the level go to the kernels together; a row that
   // reaches outside takes the sampler's addressing through the state's own routine.
   int start = 0;
@@ -230,7 +234,7 @@ bool copyQuadOf(const QuadVertex* const (&t)[2][3], Cull cull, int width, int he
       v[cy] = p->v, seenV[cy] = true;
     }
     // Three corners each, the two left out facing each other across the diagonal.
-    if (__builtin_popcount(unsigned(corners)) != 3) return false;
+    if (corners != 7 && corners != 11 && corners != 13 && corners != 14) return false;
     missing[k] = __builtin_ctz(unsigned(~corners & 15));
     // Clockwise on screen is the front; a quad with a culled half goes the general way.
     const QuadVertex &a = *t[k][0], &b = *t[k][1], &c = *t[k][2];
@@ -290,6 +294,8 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
     else drawTriangle(v[0], v[1], v[2], v[0]);
   };
 
+  // What the texture and the target keep for copies, looked up once for the draw.
+  const CopyCaches caches = copyCachesOf(pixel_);
   Gradients& g = copyGradients_;
   g.perspective = false;
   g.flat = true;
@@ -323,7 +329,7 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
         // Pixel centres inside: left and top edges in, right and bottom out.
         const int x0 = std::max(ceilInt(q.left), clip_.x0), x1 = std::min(ceilInt(q.right), clip_.x1);
         const int y0 = std::max(ceilInt(q.top), clip_.y0), y1 = std::min(ceilInt(q.bottom), clip_.y1);
-        if (x0 < x1 && y0 < y1) copyTexelRect(pixel_, g, o, x0, x1, y0, y1);
+        if (x0 < x1 && y0 < y1) copyTexelRect(pixel_, g, o, caches, x0, x1, y0, y1);
         copied_ = true;
         i += 2;
         continue;

@@ -25,10 +25,19 @@ struct TexelOffset {
 // needs at most 24 bits and no float operation rounds.
 bool texelsOneToOne(const PixelContext& ctx, const Gradients& g, TexelOffset& out);
 
+// What the software device keeps with stage 0's texture and the target for copies (see
+// texel_runs.h), found once for a draw.
+class SoftSurfaceCache;
+struct CopyCaches {
+  SoftSurfaceCache* level;  // the texture level's, null when there is no copy routine
+  bool targetOpaque;        // every unused byte of the X8R8G8B8 target is opaque
+};
+CopyCaches copyCachesOf(const PixelContext& ctx);
+
 // Pixels x0 <= x < x1 of rows y0 <= y < y1 of a primitive texelsOneToOne gave the offset o
 // (with the state's texel-copy routine, ctx.copyRows).
-void copyTexelRect(const PixelContext& ctx, const Gradients& g, const TexelOffset& o, int x0, int x1, int y0,
-                   int y1);
+void copyTexelRect(const PixelContext& ctx, const Gradients& g, const TexelOffset& o, const CopyCaches& caches,
+                   int x0, int x1, int y0, int y1);
 
 // The texel-copy rows of the routine table. Rows whose texels leave the level go to the
 // state's own routine (ctx.affineSpan).

@@ -30,13 +30,16 @@ class TexelRuns {
 
   // The first run of row y that ends after column x (x inside the row).
   const TexelRun* at(int y, int x) const {
-    const TexelRun* r = runs_.data() + blocks_[std::size_t(y) * std::size_t(blocksPerRow_) + std::size_t(x >> kBlockShift)];
+    const TexelRun* r = runs_.data() + blocks_[block(y, x)];
     while (r->end <= x) ++r;
     return r;
   }
 
  private:
-  static constexpr int kBlockShift = 5;  // a start index every 32 texels
+  std::size_t block(int y, int x) const {
+    return std::size_t(y) * std::size_t(blocksPerRow_) + std::size_t(x >> kBlockShift);
+  }
+  static constexpr int kBlockShift = 3;  // a start index every 8 texels: a short walk to x
   std::vector<TexelRun> runs_;
   std::vector<std::uint32_t> blocks_;    // per row and block: its first run ending inside it
   int blocksPerRow_ = 0;

@@ -145,7 +145,8 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       texels[i] = a << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
     }
     tex = makeTexture(8, 8, texels);
-    // 64 x 16 texels, rows of clear, opaque, half-clear, clear-but-coloured and tinted runs.
+    // 64 x 16 texels, rows of clear, opaque, half-clear, clear-but-coloured, tinted and short
+    // runs.
     std::vector<std::uint32_t> ink(64 * 16, 0);
     for (int y = 0; y < 16; ++y) {
       std::uint32_t* row = ink.data() + y * 64;
@@ -153,6 +154,8 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       std::fill(row + 14, row + 22, 0x80FFFFFFu);
       std::fill(row + 24, row + 30, 0x00FF0000u);
       std::fill(row + 33 + y % 4, row + 39, 0xFF40C0FFu);
+      std::fill(row + 40, row + 41, 0x40FFFFFFu);  // the short runs of a smoothed edge
+      std::fill(row + 41, row + 43, 0xC0FF8000u);
       std::fill(row + 44, row + 60 - y % 7, 0xFFFFFFFFu);
     }
     glyphs = look.textured ? makeTexture(64, 16, ink) : Ref<Texture>();
