@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/gpu/resources.h"
@@ -49,7 +50,11 @@ class SoftSurfaceCache final : public SurfaceCache {
  public:
   // The surface's cache, made when missing.
   static SoftSurfaceCache& of(Surface& s);
-  static SoftSurfaceCache* find(const Surface& s) { return dynamic_cast<SoftSurfaceCache*>(s.deviceCache()); }
+  // (typeid rather than dynamic_cast: this runs for every draw, and the class is final.)
+  static SoftSurfaceCache* find(const Surface& s) {
+    SurfaceCache* c = s.deviceCache();
+    return c && typeid(*c) == typeid(SoftSurfaceCache) ? static_cast<SoftSurfaceCache*>(c) : nullptr;
+  }
 
   // The runs of texture level `level` (which is s's pixels as the sampler reads them),
   // once it has been asked for them a few times unchanged; null until then, or when
