@@ -7,16 +7,13 @@
 #include "core/engine_fixture.h"
 #include "image/sprite_fixture.h"
 #include "platform/gpu/pixel_format.h"
-#include "platform/gpu/soft/pixel_pipeline.h"
-#include "platform/gpu/soft/software_device.h"
 #include "platform/os/window.h"
+#include "tests/platform/gpu/soft/draw_routes.h"
 #include "vexlor/core.h"
 #include "vexlor/image.h"
 
 namespace vexlor::testing {
 namespace {
-
-namespace soft = platform::gpu::soft;
 
 // Opaque, every texel different, none black.
 std::uint32_t pattern(int x, int y) { return 0xFF000000u | std::uint32_t(x * 20 + 5) << 16 | std::uint32_t(y * 30 + 5) << 8 | 0x11; }
@@ -50,15 +47,6 @@ TEST_F(SpriteTest, UnscaledPixelsAreExactTexels) {
   EXPECT_EQ(errorCell, 0);
 }
 
-// Draws the device shaded with a texel-copy routine so far.
-std::uint64_t copyDraws(gpu::Device& d) {
-  auto& device = static_cast<soft::SoftwareDevice&>(d);
-  const auto routines = soft::pixelRoutines();
-  std::uint64_t n = 0;
-  for (std::size_t r = 0; r < routines.size(); ++r)
-    if (routines[r].key.shape == soft::RoutineShape::TexelCopy) n += device.routineDraws(int(r));
-  return n;
-}
 
 // A sprite or pasted image shown texel for pixel is copied by the device, one scaled even
 // by 1 % is not; either way the bytes are those of the device's general routine.
@@ -94,7 +82,7 @@ TEST_F(SpriteTest, UnscaledSpritesAreCopiedTexelForPixel) {
   };
   for (const Case& c : cases) {
     auto picture = [&](bool generic, std::uint64_t& copies) {
-      static_cast<soft::SoftwareDevice&>(*dev).setForceGenericPipeline(generic);
+      useGeneralRoutineOnly(*dev, generic);
       clearScreen(0xFF204060u);
       const std::uint64_t before = copyDraws(*dev);
       c.draw();
@@ -110,7 +98,7 @@ TEST_F(SpriteTest, UnscaledSpritesAreCopiedTexelForPixel) {
     EXPECT_EQ(fastCopies > 0, c.copied) << c.name;
     EXPECT_EQ(generalCopies, 0u) << c.name;
   }
-  static_cast<soft::SoftwareDevice&>(*dev).setForceGenericPipeline(false);
+  useGeneralRoutineOnly(*dev, false);
   EXPECT_EQ(errorCell, 0);
 }
 

@@ -11,25 +11,12 @@
 #include <vector>
 
 #include "core/core_data.h"
-#include "platform/gpu/soft/pixel_pipeline.h"
-#include "platform/gpu/soft/software_device.h"
+#include "tests/platform/gpu/soft/draw_routes.h"
 #include "tests/text/text_fixture.h"
 #include "vexlor/text.h"
 
 namespace vexlor::testing {
 namespace {
-
-namespace soft = platform::gpu::soft;
-
-// Draws the device shaded with a texel-copy routine so far.
-std::uint64_t copyDraws(gpu::Device& d) {
-  auto& device = static_cast<soft::SoftwareDevice&>(d);
-  const auto routines = soft::pixelRoutines();
-  std::uint64_t n = 0;
-  for (std::size_t r = 0; r < routines.size(); ++r)
-    if (routines[r].key.shape == soft::RoutineShape::TexelCopy) n += device.routineDraws(int(r));
-  return n;
-}
 
 TEST_F(TextTest, StringsDrawTheSameBytesThroughTheCopyRoutineAsThroughTheGeneralOne) {
   const char* hud = "Door prize: 1,250 points";
@@ -64,7 +51,7 @@ TEST_F(TextTest, StringsDrawTheSameBytesThroughTheCopyRoutineAsThroughTheGeneral
     SetTextSize(16);
     for (const Case& c : cases) {
       auto picture = [&](bool generic, std::uint64_t& copies) {
-        static_cast<soft::SoftwareDevice&>(*dev).setForceGenericPipeline(generic);
+        useGeneralRoutineOnly(*dev, generic);
         GetCoreData()->inkForeground = 0xFFFFFFFF;
         GetCoreData()->inkBackground = 0xFF203060;
         // Once to put the glyphs in the texture and let the device learn its runs.
@@ -87,7 +74,7 @@ TEST_F(TextTest, StringsDrawTheSameBytesThroughTheCopyRoutineAsThroughTheGeneral
       EXPECT_EQ(generalCopies, 0u) << face << ", " << c.name;
     }
   }
-  static_cast<soft::SoftwareDevice&>(*dev).setForceGenericPipeline(false);
+  useGeneralRoutineOnly(*dev, false);
   EXPECT_EQ(errorCell, 0);
 }
 
