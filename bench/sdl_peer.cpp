@@ -8,9 +8,15 @@
 // - BM_SdlGlFrame: the sprite scene through SDL2's OpenGL renderer into a 640 x 480
 //   window. It needs a display; under Xvfb that is Mesa's software GL. The label names
 //   the video driver, the renderer and the GL renderer string.
+// - BM_SdlTtfText: the text load of text_bench.cpp through SDL2_ttf, as a program using it
+//   draws a string: TTF_RenderText_Solid, a blit onto the ARGB8888 screen at the string's
+//   place, and freeing the rendered surface. BM_SdlTtfTextShaded does the same with a
+//   background colour (TTF_RenderText_Shaded), the peer of text_bench's BM_TextOpaque.
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -179,6 +185,59 @@ void BM_SdlGlFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SdlGlFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's size 16 is a cell height: the font is scaled so that the face's ascent plus
+// descent (1901 + 483 of 2048 units for DejaVu Sans) is 16 pixels, an em of
+// 16 x 2048 / 2384 = 13.75 pixels. SDL2_ttf sizes in points at a resolution: 11 points at
+// 90 dots per inch is the same em.
+TTF_Font* peerFont() {
+  static TTF_Font* font = [] {
+    if (TTF_Init() != 0) return static_cast<TTF_Font*>(nullptr);
+    return TTF_OpenFontDPI(bench::kTextFontFile, 11, 90, 90);
+  }();
+  return font;
+}
+
+SDL_Surface* textScreen() {
+  static SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  return s;
+}
+
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+template <class Render>
+void drawLines(benchmark::State& state, Render render) {
+  TTF_Font* font = peerFont();
+  SDL_Surface* screen = textScreen();
+  if (!font || !screen) return state.SkipWithError(SDL_GetError());
+  const std::vector<bench::TextLine> lines = bench::textLines(bench::kTextLines);
+  SDL_FillRect(screen, nullptr, 0xFF000000u);
+  for (auto _ : state) {
+    for (const bench::TextLine& l : lines) {
+      SDL_Surface* s = render(font, l.text.c_str());
+      if (!s) return state.SkipWithError(SDL_GetError());
+      SDL_Rect dst{l.x, l.y, 0, 0};
+      SDL_BlitSurface(s, nullptr, screen, &dst);
+      SDL_FreeSurface(s);
+    }
+  }
+  benchmark::DoNotOptimize(screen->pixels);
+  state.SetItemsProcessed(state.iterations() * bench::kTextLines);
+  state.counters["per_string"] = benchmark::Counter(
+      bench::kTextLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SdlTtfText(benchmark::State& state) {
+  drawLines(state, [](TTF_Font* f, const char* s) { return TTF_RenderText_Solid(f, s, SDL_Color{255, 255, 255, 255}); });
+}
+BENCHMARK(BM_SdlTtfText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("best", best);
+
+void BM_SdlTtfTextShaded(benchmark::State& state) {
+  drawLines(state, [](TTF_Font* f, const char* s) {
+    return TTF_RenderText_Shaded(f, s, SDL_Color{255, 255, 255, 255}, SDL_Color{0x20, 0x30, 0x60, 255});
+  });
+}
+BENCHMARK(BM_SdlTtfTextShaded)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("best", best);
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // turned and every third one scaled, drawn into a 640 x 480 screen. BM_SpriteFrame runs
 // whole frame cycles on the headless display with immediate presentation (capture, draw,
 // present, clear to the backdrop), so its rate is the engine's frames per second;
-// BM_SpriteDraw runs the draw entry alone. sdl_peer.cpp draws the same scene.
+// BM_SpriteDraw runs the draw entry alone, BM_SpriteDrawUnscaled the same places with no
+// sprite turned or scaled, BM_PasteImage pastes the image at them. sdl_peer.cpp draws the
+// same scene.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "image/sprite_module.h"
 #include "platform/gpu/device.h"
 #include "vexlor/core.h"
+#include "vexlor/image.h"
 #include "vexlor/sprite.h"
 #include "workloads.h"
 
@@ -51,10 +54,10 @@ bool startEngine() {
   return true;
 }
 
-void makeScene(int count) {
+void makeScene(int count, bool plain = false) {
   static int made = 0;
   for (int i = 1; i <= made; ++i) vexlor::DeleteSprite(i);
-  const std::vector<bench::Placement> sprites = bench::scene(count);
+  const std::vector<bench::Placement> sprites = bench::scene(count, plain);
   for (int i = 0; i < count; ++i) {
     const bench::Placement& p = sprites[std::size_t(i)];
     vexlor::Sprite(i + 1, p.x, p.y, 1);
@@ -82,6 +85,27 @@ void BM_SpriteDraw(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpriteDraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene's places with every sprite unscaled and unturned: texel for pixel.
+void BM_SpriteDrawUnscaled(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no engine");
+  makeScene(int(state.range(0)), true);
+  auto draw = vexlor::GetLinkTable().sprite.Draw;
+  for (auto _ : state) draw();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpriteDrawUnscaled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// PasteImage of the sprite image, unscaled, at the scene's places, blended.
+void BM_PasteImage(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no engine");
+  makeScene(0);
+  const std::vector<bench::Placement> places = bench::scene(1000, true);
+  for (auto _ : state)
+    for (const bench::Placement& p : places) vexlor::PasteImage(1, p.x - kSide / 2, p.y - kSide / 2, 1);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PasteImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 // The workloads the engine's benchmarks and the peer program (sdl_peer.cpp) both draw,
 // so the two produce the very same pixels to compare: a 640 x 480 target, the sprite
-// scene, and the textures.
+// scene, the textures, and the lines of text.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -32,7 +33,8 @@ struct SceneRandom {
   float unit() { return float(next() >> 8) / 16777216.0f; }
 };
 
-inline std::vector<Placement> scene(int count) {
+// With `plain`, the same places with no turn and no scale: every sprite unscaled.
+inline std::vector<Placement> scene(int count, bool plain = false) {
   std::vector<Placement> s;
   SceneRandom r;
   for (int i = 0; i < count; ++i) {
@@ -41,6 +43,7 @@ inline std::vector<Placement> scene(int count) {
     p.y = int(r.next() % kHeight);
     p.angle = i % 4 == 0 ? r.unit() * 360.0f : 0.0f;
     p.scale = i % 3 == 0 ? 0.5f + r.unit() : 1.0f;
+    if (plain) p.angle = 0.0f, p.scale = 1.0f;
     s.push_back(p);
   }
   return s;
@@ -62,5 +65,38 @@ inline std::uint32_t rampTexel(int x, int y) { return std::uint32_t((x * 4) << 2
 // Where the i-th blended quad goes.
 inline int quadX(int i) { return (i * 37) % 570; }
 inline int quadY(int i) { return (i * 53) % 410; }
+
+// The text load: a HUD's worth of short strings, 17 to 25 characters of words and
+// numbers, each at its own place on the screen (some reach past the right edge), in one
+// font file at one size, white, without a background.
+constexpr const char* kTextFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kTextFace = "DejaVu Sans";  // the family of that file
+constexpr int kTextSize = 16;                      // the engine's size: the cell height
+constexpr int kTextLines = 2000;
+
+struct TextLine {
+  std::string text;
+  int x, y;
+};
+
+inline std::vector<TextLine> textLines(int count) {
+  static const char* const kWords[] = {"Score", "Lives", "Level", "Health", "Ammo", "Time", "Gold",
+                                       "Round", "Wave",  "Best",  "Player", "Bonus", "Keys", "Stage",
+                                       "Mana",  "Speed", "Fuel",  "Lap",    "Hits",  "Combo"};
+  std::vector<TextLine> lines;
+  SceneRandom r;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t length = 17 + r.next() % 9;
+    std::string s;
+    while (s.size() < length) {
+      if (!s.empty()) s += r.next() % 3 == 0 ? ": " : " ";
+      s += r.next() % 4 == 0 ? std::to_string(r.next() % 100000) : kWords[r.next() % 20];
+    }
+    s.resize(length);
+    if (s.back() == ' ') s.back() = '.';
+    lines.push_back({s, int(r.next() % (kWidth - 100)), int(r.next() % (kHeight - 16))});
+  }
+  return lines;
+}
 
 }  // namespace bench

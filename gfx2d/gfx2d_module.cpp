@@ -19,22 +19,30 @@ namespace {
 
 constexpr std::uint32_t kLineBufferBytes = 4 * 20;
 
-void releaseLineBuffer() {
-  if (moduleState.lineBuffer) moduleState.lineBuffer->release();
-  moduleState.lineBuffer = nullptr;
+void releaseBuffers() {
+  for (gpu::VertexBuffer** vb : {&moduleState.lineBuffer, &moduleState.gradientBuffer}) {
+    if (*vb) (*vb)->release();
+    *vb = nullptr;
+  }
 }
 
-// The line buffer belongs to the device it was made on: it goes at every device release
-// and module restart, and is made when a device is there to make it.
-void makeLineBuffer() {
+// The line and gradient buffers belong to the device they were made on: they go at every
+// device release and module restart, and are made when a device is there to make them.
+// Both are made once and filled again for every line or shaded box.
+void makeBuffers() {
   gpu::Device* device = displayDevice();
-  if (device && !moduleState.lineBuffer) {
-    gpu::VertexBuffer* vb = nullptr;
-    if (gpu::succeeded(device->createVertexBuffer(kLineBufferBytes, gpu::kUsageWriteOnly,
-                                                  gpu::kFvfXyzRhw | gpu::kFvfDiffuse,
-                                                  gpu::Pool::Default, &vb)))
-      moduleState.lineBuffer = vb;
-  }
+  if (!device) return;
+  gpu::VertexBuffer* vb = nullptr;
+  if (!moduleState.lineBuffer &&
+      gpu::succeeded(device->createVertexBuffer(kLineBufferBytes, gpu::kUsageWriteOnly,
+                                                gpu::kFvfXyzRhw | gpu::kFvfDiffuse, gpu::Pool::Default, &vb)))
+    moduleState.lineBuffer = vb;
+  vb = nullptr;
+  if (!moduleState.gradientBuffer &&
+      gpu::succeeded(device->createVertexBuffer(4 * kGradientVertexBytes, 0,
+                                                gpu::kFvfXyzRhw | gpu::kFvfDiffuse | gpu::kFvfTex1,
+                                                gpu::Pool::Default, &vb)))
+    moduleState.gradientBuffer = vb;
 }
 
 void recomputeBytesPerPixel() {
@@ -45,20 +53,20 @@ void recomputeBytesPerPixel() {
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
   releaseLock();
   moduleState.lock = PixelLock{};
-  releaseLineBuffer();
-  makeLineBuffer();
+  releaseBuffers();
+  makeBuffers();
 }
 
 void destruct() {
   releaseLock();
-  releaseLineBuffer();
+  releaseBuffers();
 }
 
 void setErrorHandler(int* cell) { moduleState.errorCell = cell; }
 
 void passCoreData(CoreData* data) {
   moduleState.core = data;
-  makeLineBuffer();
+  makeBuffers();
   recomputeBytesPerPixel();
 }
 
@@ -67,9 +75,9 @@ void refreshD3D(int mode) {
     // The surfaces are about to be re-created: a lock left on one would point at
     // memory the device no longer draws into.
     releaseLock();
-    releaseLineBuffer();
+    releaseBuffers();
   } else if (mode == 1) {
-    makeLineBuffer();
+    makeBuffers();
     recomputeBytesPerPixel();
   }
 }

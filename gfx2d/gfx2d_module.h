@@ -5,7 +5,8 @@
 //                    inkForeground, inkBackground
 //             writes inkForeground, inkBackground (Ink), printCursorX, printCursorY (Cls)
 // Calls       display.GetDevice (through displayDevice())
-// Offers      Gfx2DLink: Box, Ink, Circle, CopyArea
+// Offers      Gfx2DLink: Box, Ink, Circle, CopyArea; to the text and image modules, the
+//             2D state blocks and the table of 2D commands (gfx2d/draw_states.h)
 // -------------------------------------------------------------------------------------
 //
 // The 2D drawing module (its commands are in include/vexlor/gfx2d.h): what the core

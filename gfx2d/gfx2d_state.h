@@ -28,10 +28,14 @@ struct PixelLock {
   platform::gpu::Surface* surface;     // one reference held while locked
 };
 
+// GradientBox's four vertices: position, rhw, colour and one (unused) texture coordinate.
+constexpr std::uint32_t kGradientVertexBytes = 28;
+
 struct Gfx2DState {
   CoreData* core;
   int* errorCell;
-  platform::gpu::VertexBuffer* lineBuffer;  // four pre-transformed coloured vertices
+  platform::gpu::VertexBuffer* lineBuffer;      // four pre-transformed coloured vertices
+  platform::gpu::VertexBuffer* gradientBuffer;  // GradientBox's four corners
   int bytesPerPixel;                        // of the current surface
   PixelLock lock;
 };

@@ -1,6 +1,8 @@
-// Shapes the device draws: clears, boxes, shaded boxes, lines and area copies.
+// Shapes the device draws: clears, boxes, shaded boxes, lines and area copies. The states
+// each leaves set are its block of draw_states.h.
 #include <algorithm>
 
+#include "gfx2d/draw_states.h"
 #include "gfx2d/gfx2d_state.h"
 #include "platform/gpu/device.h"
 #include "vexlor/gfx2d.h"
@@ -23,16 +25,7 @@ struct ShadedVertex {
   std::uint32_t color;
   float u, v;
 };
-static_assert(sizeof(ShadedVertex) == 28);
-
-constexpr std::uint32_t kLineFvf = gpu::kFvfXyzRhw | gpu::kFvfDiffuse;
-constexpr std::uint32_t kShadedFvf = gpu::kFvfXyzRhw | gpu::kFvfDiffuse | gpu::kFvfTex1;
-
-void setRs(gpu::Device* d, gpu::RenderState s, std::uint32_t v) { d->setRenderState(s, v); }
-template <class E>
-void setRs(gpu::Device* d, gpu::RenderState s, E v) {
-  d->setRenderState(s, std::uint32_t(v));
-}
+static_assert(sizeof(ShadedVertex) == gfx2d::kGradientVertexBytes);
 
 }  // namespace
 
@@ -62,68 +55,29 @@ void Line(int x1, int y1, int x2, int y2) {
   if (gpu::failed(vb->lock(0, 0, &data, 0))) return;
   std::memcpy(data, v, sizeof v);
   vb->unlock();
-  d->setTexture(0, nullptr);
-  d->setTexture(1, nullptr);
-  d->setFVF(kLineFvf);
+  gfx2d::lineStates().apply(*d);
   d->setStreamSource(0, vb, 0, sizeof(LineVertex));
-  setRs(d, gpu::RenderState::FogEnable, 0u);
-  setRs(d, gpu::RenderState::AlphaBlendEnable, 0u);
-  setRs(d, gpu::RenderState::AlphaTestEnable, 0u);
   d->drawPrimitive(gpu::PrimitiveType::LineList, 0, 1);
 }
 
 void GradientBox(int left, int top, int right, int bottom, std::uint32_t bottomLeft,
                  std::uint32_t topLeft, std::uint32_t bottomRight, std::uint32_t topRight) {
   gpu::Device* d = displayDevice();
-  if (!d) return;
-  gpu::VertexBuffer* vb = nullptr;
-  if (gpu::failed(d->createVertexBuffer(4 * sizeof(ShadedVertex), 0, kShadedFvf,
-                                        gpu::Pool::Default, &vb)))
-    return;
+  // The buffer is made once with the device; without it the command does nothing.
+  gpu::VertexBuffer* vb = moduleState.gradientBuffer;
+  if (!d || !vb) return;
   const float l = float(left), t = float(top), r = float(right), b = float(bottom);
   const ShadedVertex v[4] = {{l, b, 10.0f, 1.0f, bottomLeft, 0.0f, 0.0f},
                              {l, t, 10.0f, 1.0f, topLeft, 0.0f, 0.0f},
                              {r, b, 10.0f, 1.0f, bottomRight, 0.0f, 0.0f},
                              {r, t, 10.0f, 1.0f, topRight, 0.0f, 0.0f}};
   void* data = nullptr;
-  if (gpu::failed(vb->lock(0, 0, &data, 0))) {
-    vb->release();
-    return;
-  }
+  if (gpu::failed(vb->lock(0, 0, &data, 0))) return;
   std::memcpy(data, v, sizeof v);
   vb->unlock();
-
-  using RS = gpu::RenderState;
-  setRs(d, RS::CullMode, gpu::Cull::None);
-  setRs(d, RS::FillMode, gpu::FillMode::Solid);
-  setRs(d, RS::AlphaBlendEnable, 1u);
-  setRs(d, RS::SrcBlend, gpu::Blend::SrcAlpha);
-  setRs(d, RS::DestBlend, gpu::Blend::InvSrcAlpha);
-  setRs(d, RS::ZEnable, gpu::ZBufferType::False);
-  setRs(d, RS::DitherEnable, 0u);
-  setRs(d, RS::Lighting, 0u);
-  setRs(d, RS::ColorVertex, 1u);
-  setRs(d, RS::DiffuseMaterialSource, gpu::MaterialColorSource::Color1);
-  setRs(d, RS::SpecularEnable, 0u);
-  setRs(d, RS::FogEnable, 0u);
-  setRs(d, RS::ZWriteEnable, 0u);
-  setRs(d, RS::MultiSampleAntialias, 0u);
-  d->setFVF(kShadedFvf);
+  gfx2d::gradientBoxStates().apply(*d);
   d->setStreamSource(0, vb, 0, sizeof(ShadedVertex));
-  d->setSamplerState(0, gpu::SamplerState::AddressU, std::uint32_t(gpu::TextureAddress::Clamp));
-  d->setSamplerState(0, gpu::SamplerState::MagFilter, std::uint32_t(gpu::TextureFilter::Point));
-  d->setSamplerState(0, gpu::SamplerState::MinFilter, std::uint32_t(gpu::TextureFilter::Point));
-  d->setSamplerState(0, gpu::SamplerState::MipFilter, std::uint32_t(gpu::TextureFilter::None));
-  d->setTexture(0, nullptr);
-  using TS = gpu::TextureStageState;
-  d->setTextureStageState(0, TS::ColorOp, std::uint32_t(gpu::TextureOp::SelectArg1));
-  d->setTextureStageState(0, TS::ColorArg1, gpu::kTaDiffuse);
-  d->setTextureStageState(0, TS::ColorArg2, gpu::kTaDiffuse);
-  d->setTextureStageState(0, TS::AlphaOp, std::uint32_t(gpu::TextureOp::SelectArg1));
-  d->setTextureStageState(0, TS::AlphaArg1, gpu::kTaDiffuse);
-  d->setTextureStageState(0, TS::AlphaArg2, gpu::kTaDiffuse);
   d->drawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2);
-  vb->release();
 }
 
 void CopyArea(int destX, int destY, int width, int height, int sourceX, int sourceY) {

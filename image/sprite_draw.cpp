@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "gfx2d/draw_states.h"
 #include "image/image_module.h"
 #include "image/sprite_module.h"
 #include "platform/gpu/device.h"
@@ -69,42 +70,8 @@ void placeVertices(SpriteRecord& s, float x, float y) {
   }
 }
 
-void setBatchStates(gpu::Device& d) {
-  using R = gpu::RenderState;
-  using T = gpu::TextureStageState;
-  d.setFVF(kSpriteFvf);
-  d.setRenderState(R::AlphaTestEnable, 0);
-  d.setRenderState(R::FillMode, std::uint32_t(gpu::FillMode::Solid));
-  d.setRenderState(R::DitherEnable, 0);
-  d.setRenderState(R::Lighting, 0);
-  d.setRenderState(R::CullMode, std::uint32_t(gpu::Cull::None));
-  d.setRenderState(R::FogEnable, 0);
-  d.setRenderState(R::ZWriteEnable, 0);
-  d.setRenderState(R::ZEnable, 0);
-  d.setRenderState(R::ColorVertex, 1);
-  d.setRenderState(R::DiffuseMaterialSource, std::uint32_t(gpu::MaterialColorSource::Color1));
-  d.setRenderState(R::SpecularMaterialSource, std::uint32_t(gpu::MaterialColorSource::Material));
-  d.setRenderState(R::AmbientMaterialSource, std::uint32_t(gpu::MaterialColorSource::Material));
-  d.setRenderState(R::EmissiveMaterialSource, std::uint32_t(gpu::MaterialColorSource::Material));
-  d.setRenderState(R::SpecularEnable, 0);
-  d.setRenderState(R::MultiSampleAntialias, 0);
-  d.setRenderState(R::AlphaBlendEnable, 1);
-  d.setRenderState(R::SrcBlend, std::uint32_t(gpu::Blend::SrcAlpha));
-  d.setRenderState(R::DestBlend, std::uint32_t(gpu::Blend::InvSrcAlpha));
-  const auto filter = std::uint32_t(spriteState().filter ? gpu::TextureFilter::Linear : gpu::TextureFilter::Point);
-  d.setSamplerState(0, gpu::SamplerState::MagFilter, filter);
-  d.setSamplerState(0, gpu::SamplerState::MinFilter, filter);
-  d.setSamplerState(0, gpu::SamplerState::MipFilter, std::uint32_t(gpu::TextureFilter::None));
-  d.setTextureStageState(0, T::ColorOp, std::uint32_t(gpu::TextureOp::Modulate));
-  d.setTextureStageState(0, T::ColorArg1, gpu::kTaTexture);
-  d.setTextureStageState(0, T::ColorArg2, gpu::kTaDiffuse);
-  d.setTextureStageState(0, T::AlphaOp, std::uint32_t(gpu::TextureOp::Modulate));
-  d.setTextureStageState(0, T::AlphaArg1, gpu::kTaTexture);
-  d.setTextureStageState(0, T::AlphaArg2, gpu::kTaDiffuse);
-  // A second stage left on by 3D drawing would tint every sprite.
-  d.setTextureStageState(1, T::ColorOp, std::uint32_t(gpu::TextureOp::Disable));
-  d.setTextureStageState(1, T::AlphaOp, std::uint32_t(gpu::TextureOp::Disable));
-}
+// The batch's states (gfx2d/draw_states.h), sampling after the filter flag.
+void setBatchStates(gpu::Device& d) { gfx2d::spriteStates(spriteState().filter).apply(d); }
 
 }  // namespace
 
@@ -181,9 +148,7 @@ void drawRecords(const SpriteRecord* const* records, std::size_t count) {
     d->setTexture(0, tex);
     d->drawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, s.vertices, sizeof(SpriteVertex));
   }
-  d->setRenderState(gpu::RenderState::AlphaBlendEnable, 0);
-  d->setRenderState(gpu::RenderState::ZEnable, 1);
-  d->setTexture(0, nullptr);
+  gfx2d::spriteEndStates().apply(*d);
 }
 
 void pasteImage(int img, int x, int y, float uScale, float vScale, int transparency) {
@@ -220,9 +185,7 @@ void pasteTexture(gpu::Texture* texture, float uScale, float vScale, int left, i
   setBatchStates(*d);
   d->setTexture(0, texture);
   d->drawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, v, sizeof(SpriteVertex));
-  d->setRenderState(gpu::RenderState::AlphaBlendEnable, 0);
-  d->setRenderState(gpu::RenderState::ZEnable, 1);
-  d->setTexture(0, nullptr);
+  gfx2d::spriteEndStates().apply(*d);
 }
 
 }  // namespace vexlor::sprite

@@ -1,12 +1,14 @@
 // Drawing strings: textured quads from the glyph texture in batches of 50 characters,
-// the direct path for double-byte fonts, and glyph quads in 3D space.
+// the direct path for double-byte fonts, and glyph quads in 3D space. The device state a
+// string needs is the text block of gfx2d/draw_states.h: set for the string, and what it
+// changed put back afterwards.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "gfx2d/draw_states.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_format.h"
-#include "platform/gpu/state_block.h"
 #include "text/text_state.h"
 
 namespace vexlor::text {
@@ -29,7 +31,6 @@ struct WorldVertex {
   float u, v;
 };
 
-constexpr std::uint32_t kWorldFvf = gpu::kFvfXyz | gpu::kFvfNormal | gpu::kFvfTex1;
 constexpr std::uint32_t kBatchTriangles = kBatchVertices / 3;
 
 // With a background colour set, the colours are in the texture; otherwise the glyphs are
@@ -96,6 +97,17 @@ void syncColours() {
   if (stale) rebuild();
 }
 
+namespace {
+
+// Glyphs (bytes of 32 and above) among the next bytes of p, up to one batch's worth.
+std::uint32_t batchGlyphs(const unsigned char* p) {
+  std::uint32_t n = 0;
+  for (; *p && n < kBatchVertices / 6; ++p) n += *p >= kFirstGlyph;
+  return n;
+}
+
+}  // namespace
+
 void drawString(int x, int y, const char* text) {
   TextState& s = state();
   if (!text) return;
@@ -104,79 +116,77 @@ void drawString(int x, int y, const char* text) {
     return;
   }
   gpu::Device* d = displayDevice();
-  if (!d || !s.texture || !s.vertexBuffer || !s.savedState || !s.textState) return;
+  if (!d || !s.texture || !s.vertexBuffer) return;
 
-  s.savedState->capture();
-  s.textState->apply();
-  d->setFVF(kTextFvf);
+  gfx2d::DrawStateUndo undo;
+  undo.apply(*d, gfx2d::textStates(s.settings.opaque));
+  undo.change(*d, gfx2d::DrawState::bind(0, s.texture));
+  gfx2d::textVertexStates().apply(*d);
   d->setStreamSource(0, s.vertexBuffer, 0, kVertexBytes);
-  void* data = nullptr;
-  if (gpu::failed(s.vertexBuffer->lock(0, 0, &data, gpu::kLockDiscard))) {
-    s.savedState->apply();
-    return;
-  }
-  auto* v = static_cast<TextVertex*>(data);
 
   const float side = float(s.side);
   const std::uint32_t colour = vertexColour(s.settings);
   const Glyph& space = glyphOf(' ');
   const float lineStep = (space.tv2 - space.tv1) * side;
   float penX = float(x), penY = float(y);
-  std::uint32_t triangles = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    const unsigned char b = *p;
-    if (b == '\n') {
-      penX = float(x);
-      penY += lineStep;
-      continue;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  // Batches of up to 50 characters, each drawn where the buffer has room for it.
+  for (std::uint32_t glyphs; (glyphs = batchGlyphs(p)) > 0;) {
+    const std::uint32_t vertices = glyphs * 6;
+    std::uint32_t flags = gpu::kLockNoOverwrite;
+    if (s.batchNext + vertices > kBatchVertices) {
+      s.batchNext = 0;
+      flags = gpu::kLockDiscard;
     }
-    if (b < kFirstGlyph) continue;
-    const Glyph& g = glyphOf(b);
-    const float w = (g.tu2 - g.tu1) * side / s.scale;
-    const float h = (g.tv2 - g.tv1) * side / s.scale;
-    const float left = penX - 0.5f, top = penY - 0.5f;
-    const float right = left + w, bottom = top + h;
-    TextVertex* q = v + triangles * 3;
-    q[0] = {left, bottom, 0.9f, 1.0f, colour, g.tu1, g.tv2};
-    q[1] = {left, top, 0.9f, 1.0f, colour, g.tu1, g.tv1};
-    q[2] = {right, bottom, 0.9f, 1.0f, colour, g.tu2, g.tv2};
-    q[3] = {right, top, 0.9f, 1.0f, colour, g.tu2, g.tv1};
-    q[4] = {right, bottom, 0.9f, 1.0f, colour, g.tu2, g.tv2};
-    q[5] = {left, top, 0.9f, 1.0f, colour, g.tu1, g.tv1};
-    triangles += 2;
-    if (triangles * 3 > kBatchVertices - 6) {
-      s.vertexBuffer->unlock();
-      d->drawPrimitive(gpu::PrimitiveType::TriangleList, 0, triangles);
-      triangles = 0;
-      if (gpu::failed(s.vertexBuffer->lock(0, 0, &data, gpu::kLockDiscard))) {
-        s.savedState->apply();
-        return;
+    void* data = nullptr;
+    if (gpu::failed(s.vertexBuffer->lock(s.batchNext * kVertexBytes, vertices * kVertexBytes, &data, flags)))
+      break;
+    auto* q = static_cast<TextVertex*>(data);
+    for (std::uint32_t written = 0; written < glyphs; ++p) {
+      const unsigned char b = *p;
+      if (b == '\n') {
+        penX = float(x);
+        penY += lineStep;
+        continue;
       }
-      v = static_cast<TextVertex*>(data);
+      if (b < kFirstGlyph) continue;
+      const Glyph& g = glyphOf(b);
+      const float w = (g.tu2 - g.tu1) * side / s.scale;
+      const float h = (g.tv2 - g.tv1) * side / s.scale;
+      const float left = penX - 0.5f, top = penY - 0.5f;
+      const float right = left + w, bottom = top + h;
+      q[0] = {left, bottom, 0.9f, 1.0f, colour, g.tu1, g.tv2};
+      q[1] = {left, top, 0.9f, 1.0f, colour, g.tu1, g.tv1};
+      q[2] = {right, bottom, 0.9f, 1.0f, colour, g.tu2, g.tv2};
+      q[3] = {right, top, 0.9f, 1.0f, colour, g.tu2, g.tv1};
+      q[4] = {right, bottom, 0.9f, 1.0f, colour, g.tu2, g.tv2};
+      q[5] = {left, top, 0.9f, 1.0f, colour, g.tu1, g.tv1};
+      q += 6;
+      ++written;
+      penX += float(g.advance);
     }
-    penX += float(g.advance);
+    s.vertexBuffer->unlock();
+    d->drawPrimitive(gpu::PrimitiveType::TriangleList, s.batchNext, glyphs * 2);
+    s.batchNext += vertices;
   }
-  s.vertexBuffer->unlock();
-  if (triangles > 0) d->drawPrimitive(gpu::PrimitiveType::TriangleList, 0, triangles);
-  s.savedState->apply();
+  undo.restore(*d);
 }
 
 void drawString3D(const char* text) {
   TextState& s = state();
   gpu::Device* d = displayDevice();
-  if (!text || !d || !s.texture || !s.savedState || !s.textState) return;
+  if (!text || !d || !s.texture) return;
 
   gpu::Matrix oldWorld;
   d->getTransform(gpu::TransformState::World, oldWorld);
-  std::uint32_t oldLighting = 0;
-  d->getRenderState(gpu::RenderState::Lighting, &oldLighting);
-  s.savedState->capture();
-  s.textState->apply();
+  gfx2d::DrawStateUndo undo;
+  undo.apply(*d, gfx2d::textStates(s.settings.opaque));
+  undo.change(*d, gfx2d::DrawState::bind(0, s.texture));
   d->setTransform(gpu::TransformState::World, s.positional);
-  d->setRenderState(gpu::RenderState::CullMode, std::uint32_t(gpu::Cull::None));
+  undo.change(*d, gfx2d::DrawState::render(gpu::RenderState::CullMode, std::uint32_t(gpu::Cull::None)));
   // The quads carry no colour: unlit, they show the texture as it is.
-  d->setRenderState(gpu::RenderState::Lighting, 0);
-  d->setFVF(kWorldFvf);
+  undo.change(*d, gfx2d::DrawState::render(gpu::RenderState::Lighting, 0));
+  gfx2d::text3DVertexStates().apply(*d);
 
   // A text unit is ten screen pixels.
   const float unit = float(s.side) / (10.0f * s.scale);
@@ -213,8 +223,7 @@ void drawString3D(const char* text) {
   if (triangles > 0)
     d->drawPrimitiveUP(gpu::PrimitiveType::TriangleList, triangles, batch, sizeof(WorldVertex));
 
-  s.savedState->apply();
-  d->setRenderState(gpu::RenderState::Lighting, oldLighting);
+  undo.restore(*d);
   d->setTransform(gpu::TransformState::World, oldWorld);
 }
 

@@ -5,7 +5,6 @@
 #include "core/link_table.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/graphics.h"
-#include "platform/gpu/state_block.h"
 #include "text/text_state.h"
 #include "vexlor/text.h"
 
@@ -41,10 +40,9 @@ void releaseRef(T*& p) {
 
 void releaseDeviceResources() {
   TextState& s = state();
-  releaseRef(s.savedState);
-  releaseRef(s.textState);
   releaseRef(s.vertexBuffer);
   releaseRef(s.texture);
+  s.batchNext = 0;
 }
 
 void setDefaults() {
@@ -76,44 +74,6 @@ gpu::Format probeTextureFormat() {
                                                      gpu::ResourceType::Texture, f)))
       return f;
   return gpu::Format::G16R16;
-}
-
-void recordTextStates(gpu::Device* d) {
-  TextState& s = state();
-  using gpu::RenderState;
-  using gpu::TextureStageState;
-  d->setTexture(0, s.texture);
-  d->setRenderState(RenderState::AlphaBlendEnable, s.settings.opaque ? 0 : 1);
-  d->setRenderState(RenderState::SrcBlend, std::uint32_t(gpu::Blend::SrcAlpha));
-  d->setRenderState(RenderState::DestBlend, std::uint32_t(gpu::Blend::InvSrcAlpha));
-  d->setRenderState(RenderState::FillMode, std::uint32_t(gpu::FillMode::Solid));
-  d->setRenderState(RenderState::CullMode, std::uint32_t(gpu::Cull::Ccw));
-  d->setRenderState(RenderState::ZEnable, std::uint32_t(gpu::ZBufferType::False));
-  d->setRenderState(RenderState::StencilEnable, 0);
-  d->setRenderState(RenderState::Clipping, 1);
-  d->setRenderState(RenderState::VertexBlend, 0);
-  d->setRenderState(RenderState::IndexedVertexBlendEnable, 0);
-  d->setRenderState(RenderState::FogEnable, 0);
-  d->setTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(gpu::TextureOp::Modulate));
-  d->setTextureStageState(0, TextureStageState::ColorArg1, gpu::kTaTexture);
-  d->setTextureStageState(0, TextureStageState::ColorArg2, gpu::kTaDiffuse);
-  d->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(gpu::TextureOp::Modulate));
-  d->setTextureStageState(0, TextureStageState::AlphaArg1, gpu::kTaTexture);
-  d->setTextureStageState(0, TextureStageState::AlphaArg2, gpu::kTaDiffuse);
-  d->setSamplerState(0, gpu::SamplerState::MinFilter, std::uint32_t(gpu::TextureFilter::Linear));
-  d->setSamplerState(0, gpu::SamplerState::MagFilter, std::uint32_t(gpu::TextureFilter::Linear));
-  d->setSamplerState(0, gpu::SamplerState::MipFilter, std::uint32_t(gpu::TextureFilter::None));
-  d->setTextureStageState(0, TextureStageState::TexCoordIndex, 0);
-  d->setTextureStageState(0, TextureStageState::TextureTransformFlags, 0);
-  d->setTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(gpu::TextureOp::Disable));
-}
-
-gpu::StateBlock* recordBlock(gpu::Device* d) {
-  if (gpu::failed(d->beginStateBlock())) return nullptr;
-  recordTextStates(d);
-  gpu::StateBlock* block = nullptr;
-  if (gpu::failed(d->endStateBlock(&block))) return nullptr;
-  return block;
 }
 
 void construct(ModuleHandle, ModuleHandle, ModuleHandle, ModuleHandle) {
@@ -180,8 +140,7 @@ void rebuild() {
     s.vertexBuffer = nullptr;
     ShowErrorMessage("Unable to create vertex buffer for text library");
   }
-  s.savedState = recordBlock(d);
-  s.textState = recordBlock(d);
+  s.batchNext = 0;
 }
 
 }  // namespace text

@@ -10,7 +10,6 @@
 
 namespace vexlor::platform::gpu {
 class Graphics;
-class StateBlock;
 class Texture;
 class VertexBuffer;
 }  // namespace vexlor::platform::gpu
@@ -64,9 +63,10 @@ struct TextState {
   std::unique_ptr<platform::font::Font> font;
   platform::font::FontRequest fontRequest;
 
+  // The batch buffer. Strings follow one another in it while it has room (the next one
+  // starts at vertex batchNext); a string that does not fit starts it again from the top.
   platform::gpu::VertexBuffer* vertexBuffer = nullptr;
-  platform::gpu::StateBlock* savedState = nullptr;
-  platform::gpu::StateBlock* textState = nullptr;
+  std::uint32_t batchNext = 0;
 
   // World transform for Text3D.
   platform::gpu::Matrix positional;

@@ -76,6 +76,7 @@ Result Surface::unlockRect() {
   if (!locked_) return kInvalidCall;
   locked_ = false;
   decodedValid_ = false;
+  deviceCache_.reset();  // whatever the caller wrote is unknown to the device
   return kOk;
 }
 

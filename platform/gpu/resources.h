@@ -72,6 +72,14 @@ class Ref {
   T* p_ = nullptr;
 };
 
+// What a device works out from a surface's pixels and keeps with them (the software
+// device's runs of equal texels, for one). The surface drops it whenever its pixels change
+// behind the device's back.
+class SurfaceCache {
+ public:
+  virtual ~SurfaceCache() = default;
+};
+
 // The pixels of one surface, wherever they live.
 class Surface final : public RefCounted {
  public:
@@ -102,7 +110,14 @@ class Surface final : public RefCounted {
   const std::uint8_t* data() const { return storage_.get(); }
   std::size_t pitch() const { return pitch_; }
   std::uint8_t* row(std::uint32_t y) { return storage_.get() + y * pitch_; }
-  void markModified() { decodedValid_ = false; }
+  void markModified() {
+    decodedValid_ = false;
+    deviceCache_.reset();
+  }
+  // The same for a device that brings its own cache up to date with what it wrote.
+  void markModifiedKeepingCache() { decodedValid_ = false; }
+  SurfaceCache* deviceCache() const { return deviceCache_.get(); }
+  void setDeviceCache(std::unique_ptr<SurfaceCache> cache) { deviceCache_ = std::move(cache); }
 
   // Pixels as 0xAARRGGBB for sampling; 32-bit formats are read in place (see
   // directSampling()), everything else from a decoded copy refreshed after changes.
@@ -124,6 +139,7 @@ class Surface final : public RefCounted {
   std::size_t pitch_ = 0;
   std::vector<std::uint32_t> decodedPixels_;
   bool decodedValid_ = false;
+  std::unique_ptr<SurfaceCache> deviceCache_;
 };
 
 // A texture: a chain of mip levels, with six faces for a cube texture.

@@ -8,7 +8,9 @@
 #include "image/sprite_fixture.h"
 #include "platform/gpu/pixel_format.h"
 #include "platform/os/window.h"
+#include "tests/platform/gpu/soft/draw_routes.h"
 #include "vexlor/core.h"
+#include "vexlor/image.h"
 
 namespace vexlor::testing {
 namespace {
@@ -42,6 +44,61 @@ TEST_F(SpriteTest, UnscaledPixelsAreExactTexels) {
       for (int x = 0; x < w; ++x) ASSERT_EQ(pixel(c.left + x, c.top + y), c.expect(x, y) & 0xFFFFFF) << x << "," << y;
     DeleteSprite(1);
   }
+  EXPECT_EQ(errorCell, 0);
+}
+
+
+// A sprite or pasted image shown texel for pixel is copied by the device, one scaled even
+// by 1 % is not; either way the bytes are those of the device's general routine.
+TEST_F(SpriteTest, UnscaledSpritesAreCopiedTexelForPixel) {
+  // 128 texels wide: scaled by 101 %, it covers 129 pixels.
+  makePicture(1, 128, 128, [](int x, int y) {
+    return ((x + y) % 3 ? 0xFF000000u : 0x80000000u) | std::uint32_t(x * 2) << 16 | std::uint32_t(y * 2) << 8 | 0x11;
+  });
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    bool copied;
+  };
+  auto sprite = [this](int x, int y, const std::function<void()>& set) {
+    Sprite(1, x, y, 1);
+    set();
+    drawSprites();
+    DeleteSprite(1);
+  };
+  const Case cases[] = {
+      {"unscaled", [&] { sprite(100, 50, [] {}); }, true},
+      {"half transparent", [&] { sprite(100, 50, [] { SetSpriteAlpha(1, 0x80); }); }, true},
+      {"tinted", [&] { sprite(100, 50, [] { SetSpriteDiffuse(1, 255, 0, 128); }); }, true},
+      {"clipped at the top left", [&] { sprite(-5, -9, [] {}); }, true},
+      {"clipped at the bottom right", [&] { sprite(630, 470, [] {}); }, true},
+      {"scaled by 101 %", [&] { sprite(100, 50, [] { ScaleSprite(1, 101); }); }, false},
+      {"pasted sprite", [&] {
+         Sprite(1, 300, 300, 1);
+         PasteSprite(1, 20, 30);
+         DeleteSprite(1);
+       }, true},
+      {"pasted image", [] { PasteImage(1, 50, 60, 1); }, true},
+  };
+  for (const Case& c : cases) {
+    auto picture = [&](bool generic, std::uint64_t& copies) {
+      useGeneralRoutineOnly(*dev, generic);
+      clearScreen(0xFF204060u);
+      const std::uint64_t before = copyDraws(*dev);
+      c.draw();
+      copies = copyDraws(*dev) - before;
+      std::vector<std::uint32_t> out;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) out.push_back(pixel(x, y));
+      return out;
+    };
+    std::uint64_t fastCopies = 0, generalCopies = 0;
+    const auto fast = picture(false, fastCopies);
+    EXPECT_EQ(fast, picture(true, generalCopies)) << c.name;
+    EXPECT_EQ(fastCopies > 0, c.copied) << c.name;
+    EXPECT_EQ(generalCopies, 0u) << c.name;
+  }
+  useGeneralRoutineOnly(*dev, false);
   EXPECT_EQ(errorCell, 0);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/rasterizer.h"
+#include "platform/gpu/soft/texel_copy.h"
+#include "platform/gpu/soft/texel_runs.h"
 #include "platform/gpu/soft/vertex_processing.h"
 
 namespace vexlor::platform::gpu::soft {
@@ -101,9 +103,6 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   if (!target) return kInvalidCall;
 
   preparePipeline(target, input.pretransformed);
-  if (vertices_.size() < count) vertices_.resize(count);
-  fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-  processVertices(vertexProcessing_, input, vertices_.data(), std::uint32_t(count));
 
   const Viewport& v = state_.viewport;
   clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
@@ -116,11 +115,22 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
     clip_.y1 = std::min(clip_.y1, s.bottom);
   }
   minIndex_ = indices ? minIndex : 0;
-  routineCounts_.count(pixel_.routine);
   ++stats_.drawCalls;
   stats_.primitives += primitiveCount;
-  if (!clip_.empty()) drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
-  target->markModified();
+  copied_ = shaded_ = false;
+  if (!clip_.empty() &&
+      !(pixel_.copyRows && input.pretransformed && !indices &&
+        drawCopiedQuads(type, primitiveCount, input, std::uint32_t(first)))) {
+    if (vertices_.size() < count) vertices_.resize(count);
+    fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
+    processVertices(vertexProcessing_, input, vertices_.data(), std::uint32_t(count));
+    drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
+  }
+  // A draw counts for each routine that shaded some of it, and for its state's routine
+  // when nothing was shaded at all.
+  if (copied_) routineCounts_.count(pixel_.copyRoutine);
+  if (shaded_ || !copied_) routineCounts_.count(pixel_.routine);
+  markWrittenByDevice(*target, false);
   return kOk;
 }
 
@@ -163,6 +173,8 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
     Surface* depth = depthStencil_.get();
     if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
     preparePixelContext(state_, target, depth, samplers_.data(), vertexProcessing_.routing, forceGeneric_, pixel_);
+    Texture* copied = pixel_.copyRoutine ? state_.textures[0].get() : nullptr;
+    pixel_.copyLevel = copied ? &copied->surface(0, 0) : nullptr;
     // Primitive setup reads the same states.
     setup_.texSetMask = pixel_.texSetMask;
     setup_.texComponents = pixel_.texComponents;
@@ -289,11 +301,23 @@ void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const Tra
   if (!(screen & kScreenUsable)) return;
   TriangleEdges edges;
   Gradients& g = triangleGradients_;
+  // Shades a set-up triangle: copied texel for pixel when its texels map one to one,
+  // else through the state's routine.
+  auto fill = [&] {
+    TexelOffset copy;
+    if (pixel_.copyRows && texelsOneToOne(pixel_, g, copy)) {
+      rasterizeTriangleRows(edges, clip_, pixel_.copyRows, pixel_, g);
+      copied_ = true;
+      return;
+    }
+    shaded_ = true;
+    rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
+  };
   // The common case: solid, within the guard band; setup decides the facing on the very
   // fixed-point positions it rasterizes.
   if (fill_ == FillMode::Solid && (screen & kScreenInGuardBand)) {
     if (setupTriangle(a, b, c, provoking, setup_, decided ? Cull::None : cull_, edges, g))
-      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
+      fill();
     return;
   }
   if (!decided) {
@@ -323,14 +347,13 @@ void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const Tra
   }
   if (screen & kScreenInGuardBand) {
     if (setupTriangle(a, b, c, provoking, setup_, Cull::None, edges, g))
-      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
+      fill();
     return;
   }
   TransformedVertex poly[9];
   int n = clipTriangleToGuardBand(a, b, c, poly);
   for (int i = 1; i + 1 < n; ++i) {
-    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, Cull::None, edges, g))
-      rasterizeTriangleRows(edges, clip_, shadeRows, pixel_, g);
+    if (setupTriangle(poly[0], poly[i], poly[i + 1], provoking, setup_, Cull::None, edges, g)) fill();
   }
 }
 
@@ -344,6 +367,7 @@ void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVerte
   if (!(p.screen & q.screen & kScreenInGuardBand) && !clipLineToGuardBand(p, q)) return;
   Gradients g;
   setupLine(p, q, setup_, g);
+  shaded_ = true;
   rasterizeLine(p.pos[0], p.pos[1], q.pos[0], q.pos[1], clip_, g.perspective ? pixel_.span : pixel_.affineSpan,
                 pixel_, g);
 }
@@ -353,6 +377,7 @@ void SoftwareDevice::drawPoint(const TransformedVertex& v) {
   if (v.outside || !(v.screen & kScreenInGuardBand)) return;
   Gradients g;
   setupPoint(v, v.pointSize, setup_, g);
+  shaded_ = true;
   rasterizePoint(v.pos[0], v.pos[1], v.pointSize, clip_, pixel_.affineSpan, pixel_, g);
 }
 

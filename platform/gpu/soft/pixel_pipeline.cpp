@@ -6,6 +6,7 @@
 
 #include "platform/gpu/pixel_format.h"
 #include "platform/gpu/soft/routine_counts.h"
+#include "platform/gpu/soft/texel_copy.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -573,18 +574,21 @@ RoutineKey shape3D(PixelContext& c, const SamplerView* samplers) {
 }
 
 // The fast routine the state allows, and the facts it needs; the general shape when none.
-RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
+// copy is set to the texel-copy shape when the state has the textured shape but for an
+// alpha test, which that copy applies itself.
+RoutineKey fastShape(PixelContext& c, const SamplerView* samplers, RoutineKey& copy) {
   const RoutineKey general{};
+  copy = general;
   if (c.depthTest) return shape3D(c, samplers);
   bool target32 = c.colorFormat == Format::A8R8G8B8 || c.colorFormat == Format::X8R8G8B8;
   bool plainBlend = !c.blend || (c.srcBlend == Blend::SrcAlpha && c.destBlend == Blend::InvSrcAlpha &&
                                  c.blendOp == BlendOp::Add && !c.separateAlpha);
-  bool simple = target32 && !c.depthTest && !c.stencil && !c.alphaTest && !c.fog &&
+  bool simple = target32 && !c.depthTest && !c.stencil && !c.fog &&
                 !c.specularAdd && c.writeMask == 0xF && plainBlend && c.stageCount <= 1;
   if (!simple) return general;
   if (c.stageCount == 0) {
     c.alphaOr = 0;
-    return RoutineKey{RoutineShape::Fill, c.blend, false};
+    return c.alphaTest ? general : RoutineKey{RoutineShape::Fill, c.blend, false};
   }
   const StageSetup& s0 = c.stages[0];
   bool tex = c.samplers[0] != nullptr;
@@ -594,7 +598,7 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
                       : combineClass(s0.alphaOp, classify(s0.alphaArg[1], 0, tex), classify(s0.alphaArg[2], 0, tex));
   if (rgb == Result2::Diffuse && (alpha == Result2::Diffuse || alpha == Result2::White)) {
     c.alphaOr = alpha == Result2::White ? 0xFF000000U : 0;
-    return RoutineKey{RoutineShape::Fill, c.blend, false};
+    return c.alphaTest ? general : RoutineKey{RoutineShape::Fill, c.blend, false};
   }
   if (!tex) return general;
   const SamplerView& sv = samplers[0];
@@ -610,7 +614,8 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
   if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
   c.fastModulateColor = rgb == Result2::TextureTimesDiffuse;
   c.fastAlphaMode = alpha == Result2::Texture ? 0 : alpha == Result2::TextureTimesDiffuse ? 1 : 2;
-  return RoutineKey{RoutineShape::Textured, c.blend, linear};
+  copy = RoutineKey{RoutineShape::TexelCopy, c.blend, false};
+  return c.alphaTest ? general : RoutineKey{RoutineShape::Textured, c.blend, linear};
 }
 
 // The routines. Every fast row is checked byte for byte against the general one by the
@@ -631,6 +636,10 @@ constexpr PixelRoutine kRoutines[] = {
      depthRows<false, true>},
     {{RoutineShape::Textured3D, false, false}, "textured-depth", genericSpan, genericSpan, depthRows<true, false>,
      depthRows<true, true>},
+    {{RoutineShape::TexelCopy, false, false}, "texel-copy", genericSpan, texelCopySpan<false>,
+     texelCopyRows<false>},
+    {{RoutineShape::TexelCopy, true, false}, "texel-copy-blend", genericSpan, texelCopySpan<true>,
+     texelCopyRows<true>},
 };
 
 }  // namespace
@@ -643,6 +652,7 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
                          const SamplerView* samplers, const TexCoordRouting& routing, bool forceGeneric,
                          PixelContext& c) {
   using R = RenderState;
+  c.colorTarget = target;
   c.color = target->data();
   c.colorPitch = target->pitch();
   c.colorFormat = target->format();
@@ -723,16 +733,21 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   }
 
   c.kernels = &spanKernels();
-  const RoutineKey key = forceGeneric ? RoutineKey{} : fastShape(c, samplers);
+  RoutineKey copy{};
+  const RoutineKey key = forceGeneric ? RoutineKey{} : fastShape(c, samplers, copy);
   const std::span<const PixelRoutine> routines = pixelRoutines();
   c.routine = 0;
-  for (std::size_t i = 0; i < routines.size(); ++i)
+  c.copyRoutine = 0;
+  for (std::size_t i = 0; i < routines.size(); ++i) {
     if (routines[i].key == key) c.routine = int(i);
+    if (copy.shape == RoutineShape::TexelCopy && routines[i].key == copy) c.copyRoutine = int(i);
+  }
   const PixelRoutine& r = routines[std::size_t(c.routine)];
   c.span = r.span;
   c.affineSpan = r.affineSpan;
   c.affineRows = r.affineRows;
   c.rows = r.rows;
+  c.copyRows = c.copyRoutine ? routines[std::size_t(c.copyRoutine)].affineRows : nullptr;
 }
 
 void shadeRows(const PixelContext& c, const Gradients& g, int y, int rows, const int* x0, const int* x1) {

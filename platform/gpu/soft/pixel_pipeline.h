@@ -1,8 +1,9 @@
 // The pixel pipeline: texture stages, specular, fog, alpha test, stencil and depth,
 // blending and the write mask. The routine that shades a draw is a row of one table: the
-// general routine, which does everything, and fast ones for the 2D workhorses (plain fills
-// and textured-modulate-blend quads), each giving the general routine's very bytes. The
-// device chooses again only when a state the choice reads has changed.
+// general routine, which does everything, and fast ones for the 2D workhorses (plain fills,
+// textured-modulate-blend quads, and texel-for-pixel copies of unscaled quads), each giving
+// the general routine's very bytes. The device chooses again only when a state the choice
+// reads has changed.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,11 @@ enum class RoutineShape : std::uint8_t {
   // the state asks.
   Gouraud3D,   // the vertex colour, as Fill
   Textured3D,  // one texture (any 2D sampler) times the vertex colour, as Textured
+  // The textured shape (with the alpha test allowed) for primitives whose pixels read
+  // texels one to one: no coordinates are interpolated. The state chooses it beside its
+  // own routine, and the device takes it for each primitive that maps so
+  // (texel_copy.h).
+  TexelCopy,
 };
 
 struct RoutineKey {
@@ -113,6 +119,10 @@ struct PixelContext {
   RowsFn affineRows = nullptr;
   SpanFn span = nullptr;
   RowsFn rows = nullptr;
+  int copyRoutine = 0;          // the texel-copy row the state allows beside it, 0 for none
+  RowsFn copyRows = nullptr;    // that row's rows
+  Surface* copyLevel = nullptr;   // with it: level 0 of stage 0's texture
+  Surface* colorTarget = nullptr;
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for

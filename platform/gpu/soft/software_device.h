@@ -206,6 +206,12 @@ class SoftwareDevice final : public Device {
   static double polygonArea(const TransformedVertex* poly, int n);  // twice, clockwise positive
   void drawLine(const TransformedVertex& a, const TransformedVertex& b);
   void drawPoint(const TransformedVertex& v);
+  // Pairs of pre-transformed triangles that make unscaled quads, read from the streams and
+  // copied texel for pixel; the other triangles of the draw are fetched and drawn as usual
+  // (texel_copy.cpp). False, having drawn nothing, when the draw does not begin with such a
+  // quad.
+  bool drawCopiedQuads(PrimitiveType type, std::uint32_t count, const VertexInput& input,
+                       std::uint32_t first);
 
   Ref<Graphics> graphics_;  // the creator (it holds no reference back)
   std::uintptr_t focusWindow_ = 0;
@@ -247,6 +253,9 @@ class SoftwareDevice final : public Device {
   Cull cull_ = Cull::None;
   std::uint32_t minIndex_ = 0;
   FillMode fill_ = FillMode::Solid;
+  // Which routines the draw in progress took: the texel copy, the state's own routine.
+  bool copied_ = false, shaded_ = false;
+  Gradients copyGradients_;  // a copied quad's planes
 };
 
 }  // namespace vexlor::platform::gpu::soft

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/gpu/soft/texel_runs.h"
 #include "platform/gpu/soft/texture_sampler.h"
 
 namespace vexlor::platform::gpu::soft {
@@ -45,6 +46,30 @@ struct TexturedRows {
   std::uint32_t xMask;       // bits set in every written pixel
 };
 
+// Rows of a primitive whose pixels read texels one to one: pixel x of row y reads texel
+// x + dx of texel row y + dy of the level, and every such texel lies inside it. The texel is
+// shaded with the one vertex colour, alpha-tested when asked, and written or blended
+// source-over into a 32-bit target.
+struct TexelCopyRows {
+  const std::uint32_t* texels;  // the level's first texel
+  int pitch;                    // texels from one texel row to the next
+  std::uint32_t alphaOr;        // formats without alpha read opaque
+  int dx, dy;
+  std::uint32_t diffuse;
+  Shading how;
+  bool alphaTest;
+  Cmp alphaFunc;                // pixel alpha `func` alphaRef passes
+  std::uint32_t alphaRef;
+  std::uint8_t* color;          // the 32-bit target
+  std::size_t colorPitch;
+  std::uint32_t xMask;          // bits set in every written pixel
+  // The level's rows as runs of equal texels, when kept: each run is shaded once, and a
+  // clear one blended over the target changes nothing but unused bytes...
+  const TexelRuns* runs;
+  // ... which need no setting when the target's are all opaque already.
+  bool targetOpaque;
+};
+
 struct SpanKernels {
   const char* name;
   // Texels (with the sampler's alphaOr) of pixels x .. x + n - 1: texels[0] point-sampled,
@@ -63,6 +88,10 @@ struct SpanKernels {
                        std::uint32_t* dst, int n, std::uint32_t xMask);
   // One colour blended source-over n pixels.
   void (*blendColor)(std::uint32_t color, std::uint32_t* dst, int n, std::uint32_t xMask);
+  // Rows y .. y + count - 1, pixels x0[k * step] <= x < x1[k * step] of row y + k (step 0:
+  // every row the same), texel for pixel: written as they are in copyRows[0], blended
+  // source-over in copyRows[1].
+  void (*copyRows[2])(const TexelCopyRows& job, int y, int count, const int* x0, const int* x1, int step);
 };
 
 // The set in use.

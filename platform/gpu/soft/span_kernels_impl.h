@@ -402,6 +402,141 @@ struct Kernels {
     }
   }
 
+  // ---- Texel for pixel ----------------------------------------------------------------
+
+  // Lanes whose alpha passes the alpha test (alpha `func` ref), as the general routine's
+  // compare does.
+  static I alphaPasses(U s, Cmp func, std::uint32_t ref) {
+    const I a = reinterpret_cast<I>(s >> 24), r = splat<I>(std::int32_t(ref));
+    switch (func) {
+      case Cmp::Never: return I{};
+      case Cmp::Less: return a < r;
+      case Cmp::Equal: return a == r;
+      case Cmp::LessEqual: return a <= r;
+      case Cmp::Greater: return a > r;
+      case Cmp::NotEqual: return a != r;
+      case Cmp::GreaterEqual: return a >= r;
+      default: return splat<I>(-1);
+    }
+  }
+
+  // As put, for the lanes that passed the alpha test only: the others keep the target's
+  // pixel as it is, unused bits included.
+  template <bool Blend>
+  static void putPassing(std::uint32_t* p, U s, I pass, std::uint32_t xMask, int count) {
+    const I live = iota() < count;
+    if (all(pass | ~live)) return put<Blend>(p, s, xMask, count);
+    if (all((pass & live) == 0)) return;
+    const U d = read(p, count);
+    U r = s;
+    if constexpr (Blend) r = over(s, d | xMask);
+    const U m = reinterpret_cast<U>(pass);
+    write(p, ((r | xMask) & m) | (d & ~m), count);
+  }
+
+  // n pixels set to v.
+  static void fill(std::uint32_t* p, int n, std::uint32_t v) {
+    const U s = splat<U>(v);
+    int i = 0;
+    for (; i + N <= n; i += N) store(p + i, s);
+    for (; i < n; ++i) p[i] = v;
+  }
+
+  // The unused bits xMask set in n pixels that lack them (as a clear source blended over
+  // them leaves them).
+  static void setUnused(std::uint32_t* p, int n, std::uint32_t xMask) {
+    const U m = splat<U>(xMask);
+    for (int i = 0; i < n; i += N) {
+      const int count = n - i < N ? n - i : N;
+      const U d = read(p + i, count);
+      if (!all(reinterpret_cast<I>((d & m) == m))) write(p + i, d | m, count);
+    }
+  }
+
+  // over() for one pixel, channel by channel: the same sums.
+  static std::uint32_t overOne(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24, ia = 255 - a;
+    auto m = [](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t t = x * y + 128;
+      return (t + (t >> 8)) >> 8;
+    };
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= (m((s >> sh) & 255, a) + m((d >> sh) & 255, ia)) << sh;
+    return out;
+  }
+
+  // n pixels given one shaded colour s, as put does pixel by pixel. The edges of
+  // smoothed glyphs are runs of a pixel or two: those blend without the vector set-up.
+  template <bool Blend>
+  static void putRun(std::uint32_t* p, int n, std::uint32_t s, std::uint32_t xMask, bool targetOpaque) {
+    const std::uint32_t a = s >> 24;
+    if (!Blend || a == 255) {
+      fill(p, n, s | xMask);
+    } else if (a != 0) {
+      if (n > 3) return blendColor(s, p, n, xMask);
+      for (int i = 0; i < n; ++i) p[i] = overOne(s, p[i] | xMask) | xMask;
+    } else if (xMask && !targetOpaque) {
+      setUnused(p, n, xMask);
+    }
+  }
+
+  // copyRows over runs of equal texels: each run's texel is shaded and tested once.
+  template <bool Blend>
+  static void copyRuns(const TexelCopyRows& job, const Modulate& mod, int y, int count, const int* x0, const int* x1,
+                       int step) {
+    const TexelRuns& runs = *job.runs;
+    const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
+    // With the texel's alpha in the result, a clear texel shades clear.
+    const bool clearStaysClear = Blend && job.how.alphaMode != 2 && !job.alphaTest;
+    const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
+    std::uint32_t lastTexel = 0, lastShade = mod(splat<U>(0u))[0];
+    bool lastPasses = !job.alphaTest || alphaPasses(splat<U>(lastShade), job.alphaFunc, job.alphaRef)[0];
+    for (int k = 0; k < count; ++k) {
+      const int begin = x0[k * step], end = x1[k * step];
+      if (begin >= end) continue;
+      const int tx0 = begin + job.dx, tx1 = end + job.dx;
+      auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.colorPitch) - job.dx;
+      for (const TexelRun* r = runs.at(y + k + job.dy, tx0);; ++r) {
+        const int a = r->begin > tx0 ? r->begin : tx0;
+        const int b = r->end < tx1 ? r->end : tx1;
+        const std::uint32_t t = r->texel | alphaOr;
+        if (t >> 24 || !clearStaysClear) {
+          // Glyph texels take few values: the last one's shading is kept.
+          if (t != lastTexel) {
+            lastTexel = t;
+            lastShade = mod(splat<U>(t))[0];
+            lastPasses = !job.alphaTest || alphaPasses(splat<U>(lastShade), job.alphaFunc, job.alphaRef)[0];
+          }
+          if (lastPasses) putRun<Blend>(row + a, b - a, lastShade, xMask, job.targetOpaque);
+        } else if (!skipClear) {
+          setUnused(row + a, b - a, xMask);
+        }
+        if (r->end >= tx1) break;
+      }
+    }
+  }
+
+  template <bool Blend>
+  static void copyRows(const TexelCopyRows& job, int y, int count, const int* x0, const int* x1, int step) {
+    const Modulate mod(job.diffuse, job.how);
+    if (job.runs) return copyRuns<Blend>(job, mod, y, count, x0, x1, step);
+    const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
+    for (int k = 0; k < count; ++k) {
+      const int begin = x0[k * step], end = x1[k * step];
+      if (begin >= end) continue;
+      // Texel x + dx of the row: the offsets are added per group, so no pointer ever
+      // points before the level.
+      const std::ptrdiff_t base = std::ptrdiff_t(y + k + job.dy) * job.pitch + job.dx;
+      auto* row = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y + k) * job.colorPitch);
+      for (int x = begin; x < end; x += N) {
+        const int n = end - x < N ? end - x : N;
+        const U s = mod(read(job.texels + (base + x), n) | alphaOr);
+        if (job.alphaTest) putPassing<Blend>(row + x, s, alphaPasses(s, job.alphaFunc, job.alphaRef), xMask, n);
+        else put<Blend>(row + x, s, xMask, n);
+      }
+    }
+  }
+
   static SpanKernels table(const char* name) {
     SpanKernels k{};
     k.name = name;
@@ -416,6 +551,8 @@ struct Kernels {
     k.shadeEach[0] = shadeEach<false>;
     k.shadeEach[1] = shadeEach<true>;
     k.blendColor = blendColor;
+    k.copyRows[0] = copyRows<false>;
+    k.copyRows[1] = copyRows<true>;
     return k;
   }
 };

@@ -7,6 +7,7 @@
 #include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/pixel_format.h"
 #include "platform/gpu/soft/pixel_pipeline.h"
+#include "platform/gpu/soft/texel_runs.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -105,7 +106,8 @@ void fillColor(Surface& s, const Rect& r, std::uint32_t color) {
       for (std::size_t i = 0; i < n; ++i, p += bpp) std::memcpy(p, px, std::size_t(bpp));
     });
   }
-  s.markModified();
+  markWrittenByDevice(s, r.left == 0 && r.top == 0 && r.right == std::int32_t(s.width()) &&
+                             r.bottom == std::int32_t(s.height()));
 }
 
 // A depth or stencil clear changes each pixel v to (v & keep) | set; where it writes

@@ -1,9 +1,11 @@
 // The software device's own routines, checked against its general pixel routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../gpu_test_support.h"
@@ -20,12 +22,120 @@ soft::SoftwareDevice& software(Ref<Device>& dev) { return static_cast<soft::Soft
 
 // Every fast routine of the table must give the same bytes as the general one, with every
 // set of row kernels this processor runs, on targets with and without alpha; and the
-// states each row is made for must choose it.
+// states each row is made for must choose it. Texel-copy rows are chosen beside a textured
+// state's own row, for the primitives that read texels one to one: the scene has those,
+// whole and clipped, as quads of a strip, of a list, of indices and alone, beside quads
+// that are scaled, mirrored or cut off by the texture's edge.
 TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
-  constexpr std::uint64_t kDraws = 44;  // one triangle, three quads, forty triangles
-  // The pixels, and how many draws took `routine`.
-  auto render = [&](bool generic, Format format, bool textured, bool blend, bool linear, int routine,
-                    std::uint64_t& draws) {
+  struct Draw {
+    std::function<void()> draw;
+    // Whether the draw's pixels read texels one to one, with point and with bilinear
+    // sampling (some primitives of it, all of them).
+    bool copiesPoint = false, copiesLinear = false;
+    bool allCopyPoint = false, allCopyLinear = false;
+  };
+  Ref<Texture> tex, glyphs;  // the render's textures while it draws (none untextured)
+  const std::vector<Draw> scene = [&] {
+    std::vector<Draw> d;
+    d.push_back({[&] {
+      Vtx tri[3] = {vtx(1.5f, 2.25f, 0xC0FF2040, -0.3f, 0.1f), vtx(45.2f, 7.7f, 0x40208000, 2.2f, -0.4f),
+                    vtx(9.9f, 38.6f, 0xFF00FFFF, 0.7f, 1.9f)};
+      dev->setFVF(kVtxFvf);
+      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vtx));
+    }});
+    d.push_back({[&] { drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1); }});  // magnified, one colour
+    // Texel for pixel on whole pixels: a point sample reads one texel per pixel, a bilinear
+    // one mixes two.
+    d.push_back({[&] { drawQuad(2, 24, 10, 32, 0xFFFFFFFF); }, true, false, true, false});
+    d.push_back({[&] { drawQuad(13.5f, 29.5f, 30.5f, 37.5f, 0xFFFFFFFF, 1, 0, -1, 1); }});  // mirrored, wrapping
+    // Scaled by 101 %.
+    d.push_back({[&] { drawQuad(37.5f, 11.5f, 45.58f, 19.5f, 0xFFFFFFFF); }});
+    // Unscaled sprites: texel centres on pixel centres, one colour, and clipped at the
+    // target's edges.
+    for (auto [x, y, c] : {std::tuple{19.5f, 1.5f, 0xFFFFFFFFu}, {11.5f, 9.5f, 0xC080FF40u},
+                           {-3.5f, -2.5f, 0xFF40FFC0u}, {43.5f, 35.5f, 0x80FFFFFFu},
+                           {-4.5f, 34.5f, 0xFFFFFFFFu}, {42.5f, -5.5f, 0xE0FFFF80u}})
+      d.push_back({[&, x, y, c] { drawQuad(x, y, x + 8, y + 8, c); }, true, true, true, true});
+    // Half of it past the texture's edge: those rows take the sampler's addressing.
+    d.push_back({[&] { drawQuad(33.5f, 2.5f, 45.5f, 10.5f, 0xFFFFFFFF, -0.25f, 0, 1.25f, 1); }, true, true, true,
+                 true});
+    // A list as text draws it, then a triangle that is no half of a quad.
+    d.push_back({[&] {
+      const float l = 21.5f, t = 17.5f, r = 29.5f, b = 25.5f;
+      Vtx v[9] = {vtx(l, b, 0xFFFFFFFF, 0, 1), vtx(l, t, 0xFFFFFFFF, 0, 0), vtx(r, b, 0xFFFFFFFF, 1, 1),
+                  vtx(r, t, 0xFFFFFFFF, 1, 0), vtx(r, b, 0xFFFFFFFF, 1, 1), vtx(l, t, 0xFFFFFFFF, 0, 0),
+                  vtx(5.3f, 12.1f, 0xFF2080FF, 0.1f, 0.2f), vtx(14.7f, 13.9f, 0xFF2080FF, 0.9f, 0.3f),
+                  vtx(7.2f, 21.4f, 0xFF2080FF, 0.4f, 0.8f)};
+      dev->setFVF(kVtxFvf);
+      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 3, v, sizeof(Vtx));
+    }, true, true});
+    // One triangle alone, and a quad of indices: set up as triangles, then copied.
+    d.push_back({[&] {
+      Vtx tri[3] = {vtx(3.5f, 13.5f, 0xFFFFFFFF, 0, 0), vtx(11.5f, 13.5f, 0xFFFFFFFF, 1, 0),
+                    vtx(3.5f, 21.5f, 0xFFFFFFFF, 0, 1)};
+      dev->setFVF(kVtxFvf);
+      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vtx));
+    }, true, true, true, true});
+    d.push_back({[&] {
+      Vtx q[4] = {vtx(31.5f, 26.5f, 0xA0FFFFFF, 0, 0), vtx(39.5f, 26.5f, 0xA0FFFFFF, 1, 0),
+                  vtx(31.5f, 34.5f, 0xA0FFFFFF, 0, 1), vtx(39.5f, 34.5f, 0xA0FFFFFF, 1, 1)};
+      const std::uint16_t index[6] = {0, 1, 2, 2, 1, 3};
+      dev->setFVF(kVtxFvf);
+      dev->drawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 2, index, Format::Index16, q, sizeof(Vtx));
+    }, true, true, true, true});
+    // Thin, steep and off-target triangles of one colour walk their edges row by row.
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    auto coord = [&](float range) { return float(next() % 4096) / 4096.0f * range - 8.0f; };
+    for (int i = 0; i < 40; ++i) {
+      Vtx t[3];
+      for (Vtx& v : t) v = vtx(coord(64), coord(56), 0x90FFFFFF, coord(3), coord(3));
+      d.push_back({[this, t] {
+        dev->setFVF(kVtxFvf);
+        dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, t, sizeof(Vtx));
+      }});
+    }
+    // Glyph-like texels, long runs of equal ones, quads of them texel for pixel in one
+    // draw, as text draws them: enough for the device to keep the texture's runs, over an
+    // opaque target, then over pixels whose unused byte a program cleared through a lock.
+    // Some quads are clipped at every edge, one far enough left to start in the second
+    // block of the runs' index. Last, so that nothing is drawn over them.
+    for (bool clearedUnused : {false, true}) {
+      d.push_back({[&, clearedUnused] {
+        if (clearedUnused) {
+          for (int y = 0; y < 40; y += 3)
+            for (int x = 0; x < 48; ++x) {
+              std::uint8_t* p = back->row(std::uint32_t(y)) + std::size_t(x) * 4;
+              p[3] = std::uint8_t(x * 5);
+            }
+          back->markModified();
+        }
+        std::vector<Vtx> v;
+        const std::tuple<float, float, std::uint32_t> at[] = {
+            {4.5f, 3.5f, 0xFFFFFFFFu},  {-35.5f, 20.5f, 0xC0FF8040u}, {20.5f, -5.5f, 0xFFFFFFFFu},
+            {30.5f, 33.5f, 0x80FFFFFFu}, {14.5f, 14.5f, 0xFF40FF40u}, {-3.5f, 28.5f, 0xFFFFFFFFu}};
+        for (auto [left, top, c] : at) {
+          // The second time a little aside, not quite over the first.
+          const float x = left + (clearedUnused ? 3 : 0), y = top + (clearedUnused ? 2 : 0);
+          const float r = x + 64, b = y + 16;
+          for (Vtx q : {vtx(x, b, c, 0, 1), vtx(x, y, c, 0, 0), vtx(r, b, c, 1, 1), vtx(r, y, c, 1, 0),
+                        vtx(r, b, c, 1, 1), vtx(x, y, c, 0, 0)})
+            v.push_back(q);
+        }
+        if (glyphs) dev->setTexture(0, glyphs.get());
+        dev->setFVF(kVtxFvf);
+        dev->drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(v.size() / 3), v.data(), sizeof(Vtx));
+        if (glyphs) dev->setTexture(0, tex.get());
+      }, true, true, true, true});
+    }
+    return d;
+  }();
+
+  struct Look {
+    bool textured, blend, linear, alphaTest;
+  };
+  // The pixels, and how many draws took each routine.
+  auto render = [&](bool generic, Format format, Look look, std::vector<std::uint64_t>& draws) {
     makeDevice(48, 40, format);
     software(dev).setForceGenericPipeline(generic);
     // Row 0 clear, row 1 opaque (whole groups the kernels pass over), the rest mixed.
@@ -34,40 +144,47 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
       std::uint32_t a = i < 8 ? 0 : i < 16 ? 255 : std::uint32_t(i * 4);
       texels[i] = a << 24 | std::uint32_t(i * 3) << 16 | std::uint32_t(255 - i * 2) << 8 | std::uint32_t(i);
     }
-    auto tex = makeTexture(8, 8, texels);
+    tex = makeTexture(8, 8, texels);
+    // 64 x 16 texels, rows of clear, opaque, half-clear, clear-but-coloured, tinted and short
+    // runs.
+    std::vector<std::uint32_t> ink(64 * 16, 0);
+    for (int y = 0; y < 16; ++y) {
+      std::uint32_t* row = ink.data() + y * 64;
+      std::fill(row + 2 + y % 3, row + 10 + y % 5, 0xFFFFFFFFu);
+      std::fill(row + 14, row + 22, 0x80FFFFFFu);
+      std::fill(row + 24, row + 30, 0x00FF0000u);
+      std::fill(row + 33 + y % 4, row + 39, 0xFF40C0FFu);
+      std::fill(row + 40, row + 41, 0x40FFFFFFu);  // the short runs of a smoothed edge
+      std::fill(row + 41, row + 43, 0xC0FF8000u);
+      std::fill(row + 44, row + 60 - y % 7, 0xFFFFFFFFu);
+    }
+    glyphs = look.textured ? makeTexture(64, 16, ink) : Ref<Texture>();
     clearTo(0x80406080);
-    if (textured) {
+    if (look.textured) {
       dev->setTexture(0, tex.get());
       dev->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(TextureOp::Modulate));
       dev->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-      auto f = std::uint32_t(linear ? TextureFilter::Linear : TextureFilter::Point);
+      auto f = std::uint32_t(look.linear ? TextureFilter::Linear : TextureFilter::Point);
       dev->setSamplerState(0, SamplerState::MagFilter, f);
       dev->setSamplerState(0, SamplerState::MinFilter, f);
     } else {
       diffuseOnly();
     }
-    if (blend) {
+    if (look.blend) {
       dev->setRenderState(RenderState::AlphaBlendEnable, 1);
       dev->setRenderState(RenderState::SrcBlend, std::uint32_t(Blend::SrcAlpha));
       dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::InvSrcAlpha));
     }
-    Vtx tri[3] = {vtx(1.5f, 2.25f, 0xC0FF2040, -0.3f, 0.1f), vtx(45.2f, 7.7f, 0x40208000, 2.2f, -0.4f),
-                  vtx(9.9f, 38.6f, 0xFF00FFFF, 0.7f, 1.9f)};
-    dev->setFVF(kVtxFvf);
-    dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vtx));
-    drawQuad(30, 20, 46, 36, 0x80FFFFFF, 0, 0, 1, 1);            // magnified, one colour
-    drawQuad(2, 24, 10, 32, 0xFFFFFFFF);                        // texel for pixel, white
-    drawQuad(13.5f, 29.5f, 30.5f, 37.5f, 0xFFFFFFFF, 1, 0, -1, 1);  // mirrored, wrapping
-    // Thin, steep and off-target triangles of one colour walk their edges row by row.
-    std::uint32_t seed = 12345;
-    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    auto coord = [&](float range) { return float(next() % 4096) / 4096.0f * range - 8.0f; };
-    for (int i = 0; i < 40; ++i) {
-      Vtx t[3];
-      for (Vtx& v : t) v = vtx(coord(64), coord(56), 0x90FFFFFF, coord(3), coord(3));
-      dev->drawPrimitiveUP(PrimitiveType::TriangleList, 1, t, sizeof(Vtx));
+    if (look.alphaTest) {
+      dev->setRenderState(RenderState::AlphaTestEnable, 1);
+      dev->setRenderState(RenderState::AlphaFunc, std::uint32_t(Cmp::Greater));
+      dev->setRenderState(RenderState::AlphaRef, 0x5F);
     }
-    draws = software(dev).routineDraws(routine);
+    for (const Draw& d : scene) d.draw();
+    tex = glyphs = Ref<Texture>();
+    draws.clear();
+    for (std::size_t r = 0; r < soft::pixelRoutines().size(); ++r)
+      draws.push_back(software(dev).routineDraws(int(r)));
     std::vector<std::uint32_t> out;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 48; ++x) out.push_back(raw32(x, y));
@@ -198,6 +315,11 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
   };
   const auto routines = soft::pixelRoutines();
   ASSERT_EQ(routines[0].key.shape, soft::RoutineShape::General);
+  auto rowOf = [&](soft::RoutineKey key) {
+    for (std::size_t r = 0; r < routines.size(); ++r)
+      if (routines[r].key == key) return r;
+    return std::size_t(0);
+  };
   const std::string before = soft::spanKernels().name;
   for (const char* kernels : {"portable", "avx2"}) {
     if (!soft::selectSpanKernels(kernels)) continue;
@@ -219,13 +341,36 @@ TEST_F(RasterTest, FastPathsMatchTheGeneralRoutine) {
           }
           continue;
         }
-        bool textured = key.shape == soft::RoutineShape::Textured, blend = key.blend, linear = key.linear;
-        std::uint64_t fastDraws = 0, generalDraws = 0;
-        EXPECT_EQ(render(false, format, textured, blend, linear, int(row), fastDraws),
-                  render(true, format, textured, blend, linear, 0, generalDraws))
-            << kernels << " format " << int(format) << " " << routines[row].name;
-        EXPECT_EQ(fastDraws, kDraws) << routines[row].name << " is not what its states choose";
-        EXPECT_EQ(generalDraws, kDraws);
+        const bool copy = key.shape == soft::RoutineShape::TexelCopy;
+        std::vector<Look> looks;
+        if (copy) {
+          for (bool linear : {false, true})
+            for (bool alphaTest : {false, true}) looks.push_back({true, key.blend, linear, alphaTest});
+        } else {
+          looks.push_back({key.shape == soft::RoutineShape::Textured, key.blend, key.linear, false});
+        }
+        for (const Look& look : looks) {
+          const std::string what = std::string(kernels) + " format " + std::to_string(int(format)) + " " +
+                                   routines[row].name + (look.linear ? " linear" : " point") +
+                                   (look.alphaTest ? " alpha-tested" : "");
+          std::vector<std::uint64_t> fast, general;
+          EXPECT_EQ(render(false, format, look, fast), render(true, format, look, general)) << what;
+          // The draws each routine should have taken.
+          std::uint64_t copies = 0, shaded = 0;
+          for (const Draw& d : scene) {
+            const bool some = look.textured && (look.linear ? d.copiesLinear : d.copiesPoint);
+            const bool all = look.textured && (look.linear ? d.allCopyLinear : d.allCopyPoint);
+            copies += some;
+            shaded += !all;
+          }
+          const std::size_t copyRow = rowOf({soft::RoutineShape::TexelCopy, look.blend, false});
+          const std::size_t ownRow = look.alphaTest ? 0 : copy ? rowOf({soft::RoutineShape::Textured, look.blend,
+                                                                        look.linear})
+                                                               : row;
+          EXPECT_EQ(fast[copyRow], look.textured ? copies : 0) << what;
+          EXPECT_EQ(fast[ownRow], shaded) << what << ": " << routines[ownRow].name << " is not what its states choose";
+          EXPECT_EQ(general[0], scene.size()) << what;
+        }
       }
     }
   }
@@ -359,6 +504,104 @@ TEST_F(RasterTest, PreparedDrawsFollowEveryChange) {
     const auto fresh = picture(c, false);
     EXPECT_NE(fresh, unchanged) << c.name << " shows no change, so it proves nothing";
     EXPECT_EQ(picture(c, true), fresh) << c.name;
+  }
+}
+
+// A texture drawn texel for pixel again and again is drawn from runs of equal texels that
+// the device keeps with it. Every way its texels can change must show in the next draw:
+// the picture equals one from a device that never drew the old texels.
+TEST_F(RasterTest, KeptTexelRunsFollowTheTexels) {
+  struct Case {
+    const char* name;
+    bool renderTarget;  // a render-target texture (else a managed one)
+    std::function<void(Texture*)> change;
+  };
+  auto fillRect = [&](Texture* t, Rect r, std::uint32_t c) {
+    Surface* level = nullptr;
+    ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+    EXPECT_EQ(dev->colorFill(level, &r, c), kOk);
+    level->release();
+  };
+  const Case cases[] = {
+      {"locked and written", false, [](Texture* t) {
+         LockedRect lr;
+         ASSERT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+         for (int y = 2; y < 9; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(
+             static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch) + 5, 20, 0xFFFF4000u);
+         t->unlockRect(0);
+       }},
+      {"filled by the device", true, [&](Texture* t) { fillRect(t, Rect{5, 2, 25, 9}, 0xFFFF4000u); }},
+      {"drawn into by the device", true, [&](Texture* t) {
+         Surface* level = nullptr;
+         ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+         dev->setRenderTarget(0, level);
+         dev->setTexture(0, nullptr);
+         drawQuad(5, 2, 25, 9, 0xFFFF4000u);
+         dev->setTexture(0, t);
+         dev->setRenderTarget(0, back.get());
+         level->release();
+       }},
+      {"updated from another surface", true, [&](Texture* t) {
+         Surface* plain = nullptr;
+         ASSERT_EQ(dev->createOffscreenPlainSurface(64, 16, Format::A8R8G8B8, Pool::SystemMem, &plain), kOk);
+         LockedRect lr;
+         ASSERT_EQ(plain->lockRect(lr, nullptr, 0), kOk);
+         for (int y = 0; y < 16; ++y)
+           std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch), 64,
+                       y < 6 ? 0xFFFF4000u : 0u);
+         plain->unlockRect();
+         Surface* level = nullptr;
+         ASSERT_EQ(t->getSurfaceLevel(0, &level), kOk);
+         EXPECT_EQ(dev->updateSurface(plain, nullptr, level, nullptr), kOk);
+         level->release();
+         plain->release();
+       }},
+  };
+  // The texture is glyph-like: clear, with two long runs of ink a row.
+  auto picture = [&](const Case& c, bool drawnBefore, bool changed) {
+    makeDevice(72, 24);
+    Texture* made = nullptr;
+    EXPECT_EQ(dev->createTexture(64, 16, 1, c.renderTarget ? kUsageRenderTarget : 0, Format::A8R8G8B8,
+                                 c.renderTarget ? Pool::Default : Pool::Managed, &made),
+              kOk);
+    Ref<Texture> t = Ref<Texture>::adopt(made);
+    if (c.renderTarget) {  // written by the device
+      fillRect(t.get(), Rect{0, 0, 64, 16}, 0);
+      for (int y = 0; y < 16; ++y) {
+        fillRect(t.get(), Rect{2 + y % 3, y, 12, y + 1}, 0xFFFFFFFFu);
+        fillRect(t.get(), Rect{20, y, 30 + y % 4, y + 1}, 0x80FFFFFFu);
+      }
+    } else {  // through a lock
+      LockedRect lr;
+      EXPECT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+      for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch);
+        std::fill_n(row, 64, 0u);
+        std::fill(row + 2 + y % 3, row + 12, 0xFFFFFFFFu);
+        std::fill(row + 20, row + 30 + y % 4, 0x80FFFFFFu);
+      }
+      t->unlockRect(0);
+    }
+    dev->setTexture(0, t.get());
+    dev->setTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(TextureOp::Modulate));
+    dev->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    dev->setRenderState(RenderState::AlphaBlendEnable, 1);
+    dev->setRenderState(RenderState::SrcBlend, std::uint32_t(Blend::SrcAlpha));
+    dev->setRenderState(RenderState::DestBlend, std::uint32_t(Blend::InvSrcAlpha));
+    if (drawnBefore)
+      for (int i = 0; i < 6; ++i) drawQuad(3, 4, 67, 20, 0xFFC0FFC0u);
+    if (changed) c.change(t.get());
+    clearTo(0x00204060);
+    EXPECT_EQ(drawQuad(3, 4, 67, 20, 0xFFC0FFC0u), kOk);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 72; ++x) out.push_back(raw32(x, y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    const auto fresh = picture(c, false, true);
+    EXPECT_NE(fresh, picture(c, false, false)) << c.name << " shows no change, so it proves nothing";
+    EXPECT_EQ(picture(c, true, true), fresh) << c.name;
   }
 }
 

@@ -1,0 +1,69 @@
+#include "platform/gpu/soft/texel_runs.h"
+
+namespace vexlor::platform::gpu::soft {
+
+std::unique_ptr<TexelRuns> TexelRuns::build(const MipLevelView& l) {
+  if (!l.texels || l.width <= 0 || l.height <= 0 || l.width > 0xFFFF) return nullptr;
+  const std::size_t texels = std::size_t(l.width) * std::size_t(l.height);
+  auto out = std::make_unique<TexelRuns>();
+  std::vector<TexelRun>& runs = out->runs_;
+  out->blocksPerRow_ = (l.width + (1 << kBlockShift) - 1) >> kBlockShift;
+  out->blocks_.resize(std::size_t(out->blocksPerRow_) * std::size_t(l.height));
+  for (int y = 0; y < l.height; ++y) {
+    const std::uint32_t* row = l.texels + std::size_t(y) * std::size_t(l.pitch);
+    const std::size_t first = runs.size();
+    for (int x = 0; x < l.width;) {
+      const std::uint32_t t = row[x];
+      int end = x + 1;
+      while (end < l.width && row[end] == t) ++end;
+      runs.push_back(TexelRun{std::uint16_t(x), std::uint16_t(end), t});
+      x = end;
+    }
+    // Short runs cost more to walk than the texels they stand for.
+    if (runs.size() * kMinMeanRun > texels) return nullptr;
+    std::size_t r = first;
+    for (int b = 0; b < out->blocksPerRow_; ++b) {
+      while (runs[r].end <= (b << kBlockShift)) ++r;
+      out->blocks_[std::size_t(y) * std::size_t(out->blocksPerRow_) + std::size_t(b)] = std::uint32_t(r);
+    }
+  }
+  runs.shrink_to_fit();
+  return out;
+}
+
+SoftSurfaceCache& SoftSurfaceCache::of(Surface& s) {
+  if (SoftSurfaceCache* c = find(s)) return *c;
+  auto made = std::make_unique<SoftSurfaceCache>();
+  SoftSurfaceCache& c = *made;
+  s.setDeviceCache(std::move(made));
+  return c;
+}
+
+const TexelRuns* SoftSurfaceCache::runs(const MipLevelView& level) {
+  if (built_) return runs_.get();
+  // Texels that change before they are drawn a few times are not worth the scan.
+  if (++uses_ < kUsesBeforeRuns) return nullptr;
+  runs_ = TexelRuns::build(level);
+  built_ = true;
+  return runs_.get();
+}
+
+void markWrittenByDevice(Surface& s, bool whole) {
+  SoftSurfaceCache* c = SoftSurfaceCache::find(s);
+  const bool opaque = s.format() == Format::X8R8G8B8 && (whole || (c && c->opaqueUnused));
+  if (!opaque) {
+    s.markModified();
+    return;
+  }
+  if (!c) {
+    s.markModified();
+    SoftSurfaceCache::of(s).opaqueUnused = true;
+    return;
+  }
+  // The pixels changed: runs made from them go; the unused bytes stayed opaque.
+  c->forgetRuns();
+  c->opaqueUnused = true;
+  s.markModifiedKeepingCache();
+}
+
+}  // namespace vexlor::platform::gpu::soft

@@ -1,0 +1,85 @@
+// What the software device keeps with a surface (Surface::deviceCache): for a texture
+// level drawn texel for pixel again and again, its rows as runs of equal texels, so that
+// a glyph or a flat sprite draws each run once (a clear run not at all) instead of texel
+// by texel; and for an X8R8G8B8 render target, whether every unused byte is known to be
+// opaque, so that pixels a copy leaves as they are need no look.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/gpu/resources.h"
+#include "platform/gpu/soft/texture_sampler.h"
+
+namespace vexlor::platform::gpu::soft {
+
+// A row's texels begin <= x < end all equal `texel` (as the level holds it).
+struct TexelRun {
+  std::uint16_t begin, end;
+  std::uint32_t texel;
+};
+
+// The rows of one level as runs: each row's runs cover it from 0 to its width, in order.
+class TexelRuns {
+ public:
+  // Null when the level is too large to index or its runs are too short to gain anything
+  // (on average under kMinMeanRun texels).
+  static std::unique_ptr<TexelRuns> build(const MipLevelView& level);
+  static constexpr int kMinMeanRun = 4;
+
+  // The first run of row y that ends after column x (x inside the row).
+  const TexelRun* at(int y, int x) const {
+    const TexelRun* r = runs_.data() + blocks_[block(y, x)];
+    while (r->end <= x) ++r;
+    return r;
+  }
+
+ private:
+  std::size_t block(int y, int x) const {
+    return std::size_t(y) * std::size_t(blocksPerRow_) + std::size_t(x >> kBlockShift);
+  }
+  static constexpr int kBlockShift = 3;  // a start index every 8 texels: a short walk to x
+  std::vector<TexelRun> runs_;
+  std::vector<std::uint32_t> blocks_;    // per row and block: its first run ending inside it
+  int blocksPerRow_ = 0;
+};
+
+class SoftSurfaceCache final : public SurfaceCache {
+ public:
+  // The surface's cache, made when missing.
+  static SoftSurfaceCache& of(Surface& s);
+  // (typeid rather than dynamic_cast: this runs for every draw, and the class is final.)
+  static SoftSurfaceCache* find(const Surface& s) {
+    SurfaceCache* c = s.deviceCache();
+    return c && typeid(*c) == typeid(SoftSurfaceCache) ? static_cast<SoftSurfaceCache*>(c) : nullptr;
+  }
+
+  // The runs of texture level `level` (which is s's pixels as the sampler reads them),
+  // once it has been asked for them a few times unchanged; null until then, or when
+  // runs do not pay.
+  const TexelRuns* runs(const MipLevelView& level);
+  // The texels changed: runs made from them go.
+  void forgetRuns() {
+    uses_ = 0;
+    built_ = false;
+    runs_.reset();
+  }
+
+  // X8R8G8B8 only: every pixel's unused byte is 0xFF.
+  bool opaqueUnused = false;
+
+ private:
+  static constexpr int kUsesBeforeRuns = 3;
+  int uses_ = 0;
+  bool built_ = false;
+  std::unique_ptr<TexelRuns> runs_;
+};
+
+// The device wrote pixels of a render target itself, keeping unused bytes opaque (as all
+// its writes do): runs made from the old pixels go, the opaque fact stays, and becomes
+// true when an X8R8G8B8 surface was written whole.
+void markWrittenByDevice(Surface& s, bool whole);
+
+}  // namespace vexlor::platform::gpu::soft
