@@ -14,9 +14,9 @@
 //   d->present(nullptr, nullptr, 0);
 //   back->release(); d->release();
 //
-// Every render, sampler and texture stage state is stored by number and reads back as set.
-// Between beginStateBlock and endStateBlock the setters record into the block instead of
-// changing the device.
+// Every render, sampler and texture stage state is stored by number and reads back as set,
+// as do transforms, lights, the material and clip planes. Between beginStateBlock and
+// endStateBlock the setters record into the block instead of changing the device.
 #pragma once
 
 #include <cstdint>
@@ -115,8 +115,26 @@ class Device : public RefCounted {
                                       std::uint32_t* value) const = 0;
   virtual Result setTexture(std::uint32_t sampler, Texture* texture) = 0;
   virtual Result getTexture(std::uint32_t sampler, Texture** out) const = 0;
+  // World, view, projection, and the texture transforms of stages 0-7 (applied to the
+  // stage's coordinates as TextureTransformFlags says).
   virtual Result setTransform(TransformState state, const Matrix& m) = 0;
   virtual Result getTransform(TransformState state, Matrix& out) const = 0;
+
+  // ---- Lighting and clip planes --------------------------------------------------
+  // Lights are kept by any 32-bit index, however sparse. Enabling an index never set
+  // first sets it to kDefaultLight. Of the enabled lights, the caps' maxActiveLights with
+  // the lowest indices light a draw. Reading an index never set or enabled is an invalid
+  // call.
+  virtual Result setLight(std::uint32_t index, const Light& light) = 0;
+  virtual Result getLight(std::uint32_t index, Light& out) const = 0;
+  virtual Result lightEnable(std::uint32_t index, bool enable) = 0;
+  virtual Result getLightEnable(std::uint32_t index, bool* enabled) const = 0;
+  virtual Result setMaterial(const Material& material) = 0;
+  virtual Result getMaterial(Material& out) const = 0;
+  // Plane i (below the caps' maxUserClipPlanes) as a, b, c, d in world space: points where
+  // a x + b y + c z + d < 0 are cut away while ClipPlaneEnable has bit i.
+  virtual Result setClipPlane(std::uint32_t index, const float plane[4]) = 0;
+  virtual Result getClipPlane(std::uint32_t index, float plane[4]) const = 0;
 
   virtual Result setFVF(std::uint32_t fvf) = 0;
   virtual Result getFVF(std::uint32_t* fvf) const = 0;

@@ -235,10 +235,29 @@ struct AdapterIdentifier {
 // Capability bits we report.
 constexpr std::uint32_t kDevCapsHwTransformAndLight = 0x10000;
 constexpr std::uint32_t kPrimitiveMiscCapsColorWriteEnable = 0x80;
+constexpr std::uint32_t kPrimitiveMiscCapsClipPlaneScaledPoints = 0x100;
 constexpr std::uint32_t kPrimitiveMiscCapsBlendOp = 0x800;
 constexpr std::uint32_t kPrimitiveMiscCapsSeparateAlphaBlend = 0x20000;
-constexpr std::uint32_t kRasterCapsScissorTest = 0x1000000;
+constexpr std::uint32_t kRasterCapsFogVertex = 0x80;
+constexpr std::uint32_t kRasterCapsFogTable = 0x100;
 constexpr std::uint32_t kRasterCapsMipMapLodBias = 0x2000;
+constexpr std::uint32_t kRasterCapsFogRange = 0x10000;
+constexpr std::uint32_t kRasterCapsWFog = 0x100000;
+constexpr std::uint32_t kRasterCapsColorPerspective = 0x400000;
+constexpr std::uint32_t kRasterCapsScissorTest = 0x1000000;
+constexpr std::uint32_t kRasterCapsSlopeScaleDepthBias = 0x2000000;
+constexpr std::uint32_t kRasterCapsDepthBias = 0x4000000;
+constexpr std::uint32_t kTextureCapsProjected = 0x400;
+constexpr std::uint32_t kFvfCapsTexCoordCountMask = 0xFFFF;
+constexpr std::uint32_t kFvfCapsPSize = 0x100000;
+// Vertex processing: texture coordinate generation, every material colour source,
+// directional and positional lights, the local viewer, sphere maps.
+constexpr std::uint32_t kVertexProcessingCapsTexGen = 0x1;
+constexpr std::uint32_t kVertexProcessingCapsMaterialSource7 = 0x2;
+constexpr std::uint32_t kVertexProcessingCapsDirectionalLights = 0x8;
+constexpr std::uint32_t kVertexProcessingCapsPositionalLights = 0x10;
+constexpr std::uint32_t kVertexProcessingCapsLocalViewer = 0x20;
+constexpr std::uint32_t kVertexProcessingCapsTexGenSphereMap = 0x100;
 
 struct Caps {
   DeviceType deviceType = DeviceType::Hal;
@@ -265,8 +284,11 @@ struct Caps {
   std::uint32_t textureOpCaps = 0;
   std::uint32_t maxTextureBlendStages = 0;
   std::uint32_t maxSimultaneousTextures = 0;
+  std::uint32_t vertexProcessingCaps = 0;
   std::uint32_t maxActiveLights = 0;
   std::uint32_t maxUserClipPlanes = 0;
+  std::uint32_t maxVertexBlendMatrices = 0;
+  std::uint32_t maxVertexBlendMatrixIndex = 0;
   float maxPointSize = 0;
   std::uint32_t maxPrimitiveCount = 0;
   std::uint32_t maxVertexIndex = 0;
@@ -491,6 +513,12 @@ enum class StencilOp : std::uint32_t {
 };
 enum class FogMode : std::uint32_t { None = 0, Exp = 1, Exp2 = 2, Linear = 3 };
 enum class MaterialColorSource : std::uint32_t { Material = 0, Color1 = 1, Color2 = 2 };
+enum class VertexBlendFlags : std::uint32_t {
+  Disable = 0, Weights1 = 1, Weights2 = 2, Weights3 = 3, Tweening = 255, Weights0 = 256,
+};
+
+// ClipPlaneEnable: bit i switches user clip plane i on.
+constexpr std::uint32_t clipPlaneBit(int i) { return 1u << i; }
 
 constexpr std::uint32_t kColorWriteRed = 0x1;
 constexpr std::uint32_t kColorWriteGreen = 0x2;
@@ -542,8 +570,24 @@ constexpr std::uint32_t kTaConstant = 0x6;
 constexpr std::uint32_t kTaComplement = 0x10;
 constexpr std::uint32_t kTaAlphaReplicate = 0x20;
 
-// Texture coordinate index high bits (generation modes, used with transform).
+// TexCoordIndex: the low 16 bits name the vertex's coordinate set, the high bits choose
+// coordinates made from the vertex instead, in camera space.
 constexpr std::uint32_t kTssTciPassThru = 0x00000;
+constexpr std::uint32_t kTssTciCameraSpaceNormal = 0x10000;
+constexpr std::uint32_t kTssTciCameraSpacePosition = 0x20000;
+constexpr std::uint32_t kTssTciCameraSpaceReflectionVector = 0x30000;
+constexpr std::uint32_t kTssTciSphereMap = 0x40000;
+constexpr std::uint32_t kTssTciGenerationMask = 0xFFFF0000;
+
+// TextureTransformFlags: how many components of the transformed coordinate the stage
+// uses (0 leaves the coordinate untransformed), and whether the rest are divided by the
+// last of them.
+constexpr std::uint32_t kTtffDisable = 0;
+constexpr std::uint32_t kTtffCount1 = 1;
+constexpr std::uint32_t kTtffCount2 = 2;
+constexpr std::uint32_t kTtffCount3 = 3;
+constexpr std::uint32_t kTtffCount4 = 4;
+constexpr std::uint32_t kTtffProjected = 256;
 
 // ---- Transforms and state blocks ------------------------------------------------------
 
@@ -558,6 +602,49 @@ struct Matrix {
 };
 
 enum class StateBlockType : std::uint32_t { All = 1, PixelState = 2, VertexState = 3 };
+
+// ---- Lights, materials, clip planes ---------------------------------------------------
+
+// Colours of lights and materials: floats, 1.0 full; they may run past 1 or below 0.
+struct ColorValue {
+  float r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const ColorValue&) const = default;
+};
+
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+  bool operator==(const Vector3&) const = default;
+};
+
+enum class LightType : std::uint32_t { Point = 1, Spot = 2, Directional = 3 };
+
+// A light in world space, laid out as programs store it (104 bytes). Range, attenuation,
+// falloff and the cones apply to point and spot lights; theta and phi are the full angles
+// of the inner and outer cone in radians.
+struct Light {
+  LightType type{};  // 0 until set: not a type a light may have
+  ColorValue diffuse, specular, ambient;
+  Vector3 position, direction;
+  float range = 0, falloff = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+  float theta = 0, phi = 0;
+  bool operator==(const Light&) const = default;
+};
+static_assert(sizeof(Light) == 104);
+
+// What a light enabled at an index that was never set shines as.
+constexpr Light kDefaultLight{LightType::Directional, {1, 1, 1, 0}, {}, {}, {}, {0, 0, 1}};
+
+// The surface lighting sees, laid out as programs store it (68 bytes).
+struct Material {
+  ColorValue diffuse, ambient, specular, emissive;
+  float power = 0;
+  bool operator==(const Material&) const = default;
+};
+static_assert(sizeof(Material) == 68);
+
+constexpr int kMaxUserClipPlanes = 6;
+constexpr int kMaxActiveLights = 8;
 
 // ---- Gamma --------------------------------------------------------------------------
 

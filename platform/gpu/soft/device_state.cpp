@@ -94,6 +94,9 @@ void resetDeviceState(DeviceState& st, bool autoDepthStencil) {
   st.fvf = 0;
   st.world = st.view = st.projection = Matrix{};
   st.textureTransforms.fill(Matrix{});
+  st.lights.clear();
+  st.material = Material{};
+  st.clipPlanes = {};
 }
 
 bool isVertexRenderState(std::uint32_t s) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <type_traits>
 
 #include "platform/gpu/resources.h"
@@ -19,6 +20,14 @@ struct StreamSource {
   bool operator==(const StreamSource&) const = default;
 };
 
+struct LightSlot {
+  Light light = kDefaultLight;
+  bool enabled = false;
+  bool operator==(const LightSlot&) const = default;
+};
+
+using ClipPlane = std::array<float, 4>;
+
 struct DeviceState {
   std::array<std::uint32_t, kRenderStateCount> renderStates{};
   std::array<std::array<std::uint32_t, kSamplerStateCount>, kMaxSamplers> samplerStates{};
@@ -32,6 +41,11 @@ struct DeviceState {
   Rect scissor;
   Matrix world, view, projection;
   std::array<Matrix, kMaxTextureStages> textureTransforms;
+  // Sparse: programs number lights up to the tens of millions. Ordered, so the lights that
+  // light a draw (the lowest enabled indices) come first.
+  std::map<std::uint32_t, LightSlot> lights;
+  Material material;
+  std::array<ClipPlane, kMaxUserClipPlanes> clipPlanes{};
 
   std::uint32_t rs(RenderState s) const { return renderStates[std::uint32_t(s)]; }
   float rsFloat(RenderState s) const;
@@ -48,10 +62,11 @@ struct DeviceState {
 struct StatePiece {
   enum Kind : std::uint8_t {
     Render, Sampler, Stage, Texture, Transform, Declaration, Stream, Indices, Viewport, Scissor,
+    Light, LightEnable, Material, ClipPlane,
   };
   Kind kind;
-  std::uint32_t unit = 0;   // sampler, stage, stream or transform slot (world, view,
-                            // projection, texture 0-7)
+  std::uint32_t unit = 0;   // sampler, stage, stream, transform slot (world, view,
+                            // projection, texture 0-7), light or clip plane
   std::uint32_t index = 0;  // the state's number
 };
 

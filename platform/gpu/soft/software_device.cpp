@@ -34,12 +34,14 @@ Caps softwareCaps() {
   c.deviceType = DeviceType::Hal;
   c.devCaps = kDevCapsHwTransformAndLight;
   c.primitiveMiscCaps = kPrimitiveMiscCapsColorWriteEnable | kPrimitiveMiscCapsBlendOp |
-                        kPrimitiveMiscCapsSeparateAlphaBlend;
-  c.rasterCaps = kRasterCapsScissorTest | kRasterCapsMipMapLodBias;
+                        kPrimitiveMiscCapsSeparateAlphaBlend | kPrimitiveMiscCapsClipPlaneScaledPoints;
+  c.rasterCaps = kRasterCapsScissorTest | kRasterCapsMipMapLodBias | kRasterCapsFogVertex |
+                 kRasterCapsFogTable | kRasterCapsFogRange | kRasterCapsWFog | kRasterCapsColorPerspective |
+                 kRasterCapsDepthBias | kRasterCapsSlopeScaleDepthBias;
   c.zCmpCaps = c.alphaCmpCaps = 0xFF;       // every compare function
   c.srcBlendCaps = c.destBlendCaps = 0x3FFF;  // every blend factor
   c.shadeCaps = 0x4208;                     // Gouraud colour, specular and alpha
-  c.textureCaps = 0x4 | 0x2 | 0x800 | 0x4000;  // alpha, pow2-free, cube map, mip map
+  c.textureCaps = 0x4 | 0x2 | 0x800 | 0x4000 | kTextureCapsProjected;  // alpha, pow2-free, cube map, mip map
   c.textureFilterCaps = c.cubeTextureFilterCaps = 0x03030300;  // point and linear min/mag/mip
   c.textureAddressCaps = 0x3F;              // wrap, mirror, clamp, border, independent, mirror once
   c.lineCaps = 0x1F;
@@ -47,12 +49,18 @@ Caps softwareCaps() {
   c.maxTextureRepeat = 8192;
   c.maxTextureAspectRatio = 16384;
   c.stencilCaps = 0x1FF;
-  c.fvfCaps = 8;
+  c.fvfCaps = kMaxTextureCoordSets | kFvfCapsPSize;
   c.textureOpCaps = 0x03FFFFFF;
   c.maxTextureBlendStages = kMaxTextureStages;
   c.maxSimultaneousTextures = kMaxTextureStages;
-  c.maxActiveLights = 8;
-  c.maxUserClipPlanes = 0;
+  c.vertexProcessingCaps = kVertexProcessingCapsTexGen | kVertexProcessingCapsMaterialSource7 |
+                           kVertexProcessingCapsDirectionalLights | kVertexProcessingCapsPositionalLights |
+                           kVertexProcessingCapsLocalViewer | kVertexProcessingCapsTexGenSphereMap;
+  c.maxActiveLights = kMaxActiveLights;
+  c.maxUserClipPlanes = kMaxUserClipPlanes;
+  // Skinned meshes are blended by the object module before they reach the device.
+  c.maxVertexBlendMatrices = 0;
+  c.maxVertexBlendMatrixIndex = 0;
   c.maxPointSize = 64.0f;
   c.maxPrimitiveCount = 0xFFFFFF;
   c.maxVertexIndex = 0xFFFFFF;

@@ -109,6 +109,14 @@ class SoftwareDevice final : public Device {
   Result getTexture(std::uint32_t sampler, Texture** out) const override;
   Result setTransform(TransformState state, const Matrix& m) override;
   Result getTransform(TransformState state, Matrix& out) const override;
+  Result setLight(std::uint32_t index, const Light& light) override;
+  Result getLight(std::uint32_t index, Light& out) const override;
+  Result lightEnable(std::uint32_t index, bool enable) override;
+  Result getLightEnable(std::uint32_t index, bool* enabled) const override;
+  Result setMaterial(const Material& material) override;
+  Result getMaterial(Material& out) const override;
+  Result setClipPlane(std::uint32_t index, const float plane[4]) override;
+  Result getClipPlane(std::uint32_t index, float plane[4]) const override;
 
   Result setFVF(std::uint32_t fvf) override;
   Result getFVF(std::uint32_t* fvf) const override;
@@ -166,6 +174,8 @@ class SoftwareDevice final : public Device {
     kDirtyTransforms = 0x20,
     kDirtyViewport = 0x40,
     kDirtyRoutine = 0x80,      // the general routine forced or released
+    kDirtyLighting = 0x100,    // lights, their enables, the material
+    kDirtyClipPlanes = 0x200,
     kDirtyAll = 0xFFFFFFFF,
   };
   static std::uint32_t dirtyBits(StatePiece::Kind kind);

@@ -10,6 +10,8 @@ void SoftwareStateBlock::selectAll() {
   streams_.set();
   indices_ = declaration_ = viewport_ = scissor_ = true;
   transforms_.set();
+  allLights_ = material_ = true;
+  clipPlanes_.set();
 }
 
 void SoftwareStateBlock::selectPixel() {
@@ -31,6 +33,7 @@ void SoftwareStateBlock::selectVertex() {
     s.set(std::uint32_t(TextureStageState::TextureTransformFlags));
   }
   declaration_ = true;
+  allLights_ = true;
 }
 
 void SoftwareStateBlock::copy(const DeviceState& from, DeviceState& to) const {
@@ -58,6 +61,19 @@ void SoftwareStateBlock::copy(const DeviceState& from, DeviceState& to) const {
   if (transforms_[2]) to.projection = from.projection;
   for (int i = 0; i < kMaxTextureStages; ++i)
     if (transforms_[3 + i]) to.textureTransforms[i] = from.textureTransforms[i];
+  if (allLights_)
+    for (const auto& [index, slot] : from.lights) to.lights[index] = slot;
+  for (const auto& [index, held] : lights_) {
+    const auto it = from.lights.find(index);
+    if (it == from.lights.end()) continue;
+    // An enable alone, applied where the light was never set, brings kDefaultLight with it.
+    LightSlot& slot = to.lights[index];
+    if (held & kLightHeld) slot.light = it->second.light;
+    if (held & kEnableHeld) slot.enabled = it->second.enabled;
+  }
+  if (material_) to.material = from.material;
+  for (int i = 0; i < kMaxUserClipPlanes; ++i)
+    if (clipPlanes_[std::size_t(i)]) to.clipPlanes[std::size_t(i)] = from.clipPlanes[std::size_t(i)];
 }
 
 void SoftwareStateBlock::hold(const StatePiece& p) {
@@ -72,6 +88,10 @@ void SoftwareStateBlock::hold(const StatePiece& p) {
     case StatePiece::Indices: indices_ = true; break;
     case StatePiece::Viewport: viewport_ = true; break;
     case StatePiece::Scissor: scissor_ = true; break;
+    case StatePiece::Light: lights_[p.unit] |= kLightHeld; break;
+    case StatePiece::LightEnable: lights_[p.unit] |= kEnableHeld; break;
+    case StatePiece::Material: material_ = true; break;
+    case StatePiece::ClipPlane: clipPlanes_.set(p.unit); break;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <map>
 
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/software_device.h"
@@ -35,6 +36,11 @@ class SoftwareStateBlock final : public StateBlock {
   std::bitset<kMaxStreams> streams_;
   bool indices_ = false, declaration_ = false, viewport_ = false, scissor_ = false;
   std::bitset<3 + kMaxTextureStages> transforms_;  // world, view, projection, texture 0-7
+  bool allLights_ = false;  // every light the device has, with its enable
+  std::map<std::uint32_t, std::uint8_t> lights_;  // recorded: kLightHeld, kEnableHeld
+  static constexpr std::uint8_t kLightHeld = 1, kEnableHeld = 2;
+  bool material_ = false;
+  std::bitset<kMaxUserClipPlanes> clipPlanes_;
 };
 
 }  // namespace vexlor::platform::gpu::soft

@@ -13,6 +13,9 @@ std::uint32_t SoftwareDevice::dirtyBits(StatePiece::Kind kind) {
     case StatePiece::Texture: return kDirtyTextures;
     case StatePiece::Transform: return kDirtyTransforms;
     case StatePiece::Viewport: return kDirtyViewport;
+    case StatePiece::Light: case StatePiece::LightEnable: case StatePiece::Material:
+      return kDirtyLighting;
+    case StatePiece::ClipPlane: return kDirtyClipPlanes;
     // Read afresh by every draw.
     case StatePiece::Declaration: case StatePiece::Stream: case StatePiece::Indices:
     case StatePiece::Scissor: return 0;
@@ -155,6 +158,56 @@ Result SoftwareDevice::getTransform(TransformState t, Matrix& out) const {
   const int slot = transformSlot(t);
   if (slot < 0) return kInvalidCall;
   out = transformAt(const_cast<DeviceState&>(state_), slot);
+  return kOk;
+}
+
+// ---- Lights, material, clip planes ----------------------------------------------------
+
+Result SoftwareDevice::setLight(std::uint32_t index, const Light& light) {
+  if (light.type != LightType::Point && light.type != LightType::Spot && light.type != LightType::Directional)
+    return kInvalidCall;
+  return change({StatePiece::Light, index}, [&](DeviceState& s) { return assign(s.lights[index].light, light); });
+}
+
+Result SoftwareDevice::getLight(std::uint32_t index, Light& out) const {
+  const auto it = state_.lights.find(index);
+  if (it == state_.lights.end()) return kInvalidCall;
+  out = it->second.light;
+  return kOk;
+}
+
+Result SoftwareDevice::lightEnable(std::uint32_t index, bool enable) {
+  return change({StatePiece::LightEnable, index}, [&](DeviceState& s) {
+    const bool added = !s.lights.contains(index);  // holding kDefaultLight from here on
+    return assign(s.lights[index].enabled, enable) || added;
+  });
+}
+
+Result SoftwareDevice::getLightEnable(std::uint32_t index, bool* enabled) const {
+  const auto it = state_.lights.find(index);
+  if (!enabled || it == state_.lights.end()) return kInvalidCall;
+  *enabled = it->second.enabled;
+  return kOk;
+}
+
+Result SoftwareDevice::setMaterial(const Material& material) {
+  return change({StatePiece::Material}, [&](DeviceState& s) { return assign(s.material, material); });
+}
+
+Result SoftwareDevice::getMaterial(Material& out) const {
+  out = state_.material;
+  return kOk;
+}
+
+Result SoftwareDevice::setClipPlane(std::uint32_t index, const float plane[4]) {
+  if (!plane || index >= std::uint32_t(kMaxUserClipPlanes)) return kInvalidCall;
+  const ClipPlane p{plane[0], plane[1], plane[2], plane[3]};
+  return change({StatePiece::ClipPlane, index}, [&](DeviceState& s) { return assign(s.clipPlanes[index], p); });
+}
+
+Result SoftwareDevice::getClipPlane(std::uint32_t index, float plane[4]) const {
+  if (!plane || index >= std::uint32_t(kMaxUserClipPlanes)) return kInvalidCall;
+  for (int i = 0; i < 4; ++i) plane[i] = state_.clipPlanes[index][std::size_t(i)];
   return kOk;
 }
 

@@ -316,6 +316,169 @@ TEST_F(DeviceTest, StateBlocksRecordApplyAndCapture) {
   EXPECT_EQ(v, 4u);
 }
 
+TEST_F(DeviceTest, LightsMaterialAndClipPlanesReadBackAsSet) {
+  makeDevice(8, 8);
+  Caps caps;
+  ASSERT_EQ(dev->getDeviceCaps(caps), kOk);
+  EXPECT_GE(caps.maxActiveLights, 8u);
+  EXPECT_EQ(caps.maxUserClipPlanes, 6u);
+
+  // Lights by any index, however sparse; nothing reads back before it is set.
+  Light lamp;
+  lamp.type = LightType::Spot;
+  lamp.diffuse = {1, 0.5f, 0.25f, 1};
+  lamp.position = {1, 2, 3};
+  lamp.direction = {0, -1, 0};
+  lamp.range = 50;
+  lamp.attenuation1 = 0.5f;
+  lamp.theta = 0.5f;
+  lamp.phi = 1.0f;
+  Light out;
+  bool on = true;
+  for (std::uint32_t index : {0u, 1u, 22000000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(dev->getLight(index, out), kInvalidCall) << index;
+    EXPECT_EQ(dev->getLightEnable(index, &on), kInvalidCall) << index;
+    lamp.range = float(index % 1000);
+    ASSERT_EQ(dev->setLight(index, lamp), kOk) << index;
+    ASSERT_EQ(dev->getLight(index, out), kOk);
+    EXPECT_EQ(out, lamp) << index;
+    ASSERT_EQ(dev->getLightEnable(index, &on), kOk);
+    EXPECT_FALSE(on) << "a light is set disabled";
+  }
+  ASSERT_EQ(dev->lightEnable(22000000, true), kOk);
+  dev->getLightEnable(22000000, &on);
+  EXPECT_TRUE(on);
+  // Enabling an index never set brings the default light.
+  ASSERT_EQ(dev->lightEnable(77, true), kOk);
+  ASSERT_EQ(dev->getLight(77, out), kOk);
+  EXPECT_EQ(out, kDefaultLight);
+  EXPECT_EQ(out.type, LightType::Directional);
+  EXPECT_EQ(out.direction, (Vector3{0, 0, 1}));
+  // A light must have a type; a refused one leaves what was there.
+  Light untyped = lamp;
+  untyped.type = LightType(0);
+  EXPECT_EQ(dev->setLight(77, untyped), kInvalidCall);
+  untyped.type = LightType(4);
+  EXPECT_EQ(dev->setLight(77, untyped), kInvalidCall);
+  dev->getLight(77, out);
+  EXPECT_EQ(out, kDefaultLight);
+  EXPECT_EQ(dev->getLightEnable(77, nullptr), kInvalidCall);
+
+  Material m;
+  ASSERT_EQ(dev->getMaterial(m), kOk);
+  EXPECT_EQ(m, Material{});
+  const Material shiny{{0.5f, 0.25f, 1, 1}, {0.1f, 0.2f, 0.3f, 1}, {1, 1, 1, 1}, {0, 0, 0.5f, 0}, 12};
+  ASSERT_EQ(dev->setMaterial(shiny), kOk);
+  dev->getMaterial(m);
+  EXPECT_EQ(m, shiny);
+
+  const float plane[4] = {0, 1, 0, -2.5f};
+  float back4[4] = {9, 9, 9, 9};
+  ASSERT_EQ(dev->getClipPlane(5, back4), kOk);
+  EXPECT_EQ(back4[0], 0.0f);
+  EXPECT_EQ(back4[3], 0.0f);
+  ASSERT_EQ(dev->setClipPlane(5, plane), kOk);
+  ASSERT_EQ(dev->getClipPlane(5, back4), kOk);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back4[i], plane[i]);
+  EXPECT_EQ(dev->setClipPlane(6, plane), kInvalidCall);
+  EXPECT_EQ(dev->getClipPlane(6, back4), kInvalidCall);
+  EXPECT_EQ(dev->setClipPlane(0, nullptr), kInvalidCall);
+
+  // A reset forgets them all.
+  PresentParameters pp = dev->presentParameters();
+  ASSERT_EQ(dev->reset(pp), kOk);
+  EXPECT_EQ(dev->getLight(22000000, out), kInvalidCall);
+  dev->getMaterial(m);
+  EXPECT_EQ(m, Material{});
+  dev->getClipPlane(5, back4);
+  EXPECT_EQ(back4[3], 0.0f);
+}
+
+TEST_F(DeviceTest, StateBlocksHoldLightsMaterialAndClipPlanes) {
+  makeDevice(8, 8);
+  Light red = kDefaultLight, blue = kDefaultLight;
+  red.diffuse = {1, 0, 0, 1};
+  blue.diffuse = {0, 0, 1, 1};
+  const Material dull{{0.5f, 0.5f, 0.5f, 1}, {}, {}, {}, 0}, bright{{1, 1, 1, 1}, {}, {}, {}, 0};
+  const float up[4] = {0, 1, 0, 0}, down[4] = {0, -1, 0, 0};
+  Light l;
+  bool on = false;
+  float p[4];
+  Material m;
+
+  // Recorded: the setters' values, for exactly what was set; the device is left alone.
+  ASSERT_EQ(dev->beginStateBlock(), kOk);
+  dev->setLight(3, red);
+  dev->lightEnable(9000000, true);
+  dev->setMaterial(dull);
+  dev->setClipPlane(2, up);
+  StateBlock* raw = nullptr;
+  ASSERT_EQ(dev->endStateBlock(&raw), kOk);
+  auto recorded = Ref<StateBlock>::adopt(raw);
+  EXPECT_EQ(dev->getLight(3, l), kInvalidCall);
+  EXPECT_EQ(dev->getLight(9000000, l), kInvalidCall);
+  dev->getMaterial(m);
+  EXPECT_EQ(m, Material{});
+  dev->setLight(4, blue);
+  ASSERT_EQ(recorded->apply(), kOk);
+  dev->getLight(3, l);
+  EXPECT_EQ(l, red);
+  ASSERT_EQ(dev->getLightEnable(9000000, &on), kOk);
+  EXPECT_TRUE(on);
+  dev->getLight(9000000, l);
+  EXPECT_EQ(l, kDefaultLight);
+  dev->getLight(4, l);
+  EXPECT_EQ(l, blue) << "not recorded: untouched";
+  dev->getMaterial(m);
+  EXPECT_EQ(m, dull);
+  dev->getClipPlane(2, p);
+  EXPECT_EQ(p[1], 1.0f);
+  // Capture takes the device's values of what the block holds.
+  dev->setLight(3, blue);
+  dev->setMaterial(bright);
+  ASSERT_EQ(recorded->capture(), kOk);
+  dev->setLight(3, red);
+  dev->setMaterial(dull);
+  recorded->apply();
+  dev->getLight(3, l);
+  EXPECT_EQ(l, blue);
+  dev->getMaterial(m);
+  EXPECT_EQ(m, bright);
+
+  // Made by kind: all holds lights, material and planes; vertex the lights and their
+  // enables; pixel none of them.
+  struct Case {
+    StateBlockType type;
+    bool lights, material, planes;
+  } cases[] = {{StateBlockType::All, true, true, true},
+               {StateBlockType::VertexState, true, false, false},
+               {StateBlockType::PixelState, false, false, false}};
+  for (const Case& c : cases) {
+    makeDevice(8, 8);
+    dev->setLight(3, red);
+    dev->lightEnable(3, true);
+    dev->setMaterial(dull);
+    dev->setClipPlane(2, up);
+    StateBlock* b = nullptr;
+    ASSERT_EQ(dev->createStateBlock(c.type, &b), kOk);
+    auto block = Ref<StateBlock>::adopt(b);
+    dev->setLight(3, blue);
+    dev->lightEnable(3, false);
+    dev->setMaterial(bright);
+    dev->setClipPlane(2, down);
+    block->apply();
+    dev->getLight(3, l);
+    dev->getLightEnable(3, &on);
+    dev->getMaterial(m);
+    dev->getClipPlane(2, p);
+    const int type = int(c.type);
+    EXPECT_EQ(l, c.lights ? red : blue) << type;
+    EXPECT_EQ(on, c.lights) << type;
+    EXPECT_EQ(m, c.material ? dull : bright) << type;
+    EXPECT_EQ(p[1], c.planes ? 1.0f : -1.0f) << type;
+  }
+}
+
 TEST_F(DeviceTest, StatisticsCountDrawsAndPrimitives) {
   makeDevice(8, 8);
   diffuseOnly();
