@@ -20,5 +20,7 @@
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
+#include "vexlor/camera.h"
+#include "vexlor/light.h"
 #include "vexlor/sound.h"
 #include "vexlor/music.h"
