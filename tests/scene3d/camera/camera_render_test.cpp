@@ -3,6 +3,7 @@
 // them, rendering into images, and cameras across a new display mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,48 @@ TEST_F(CameraRenderTest, EveryClippingCameraSetsItsOwnPlane) {
   std::uint32_t planesAfter = 1;
   device().getRenderState(gpu::RenderState::ClipPlaneEnable, &planesAfter);
   EXPECT_EQ(planesAfter & 1u, 0u);
+}
+
+TEST_F(CameraRenderTest, ClipModesCutWhereThePlaneIs) {
+  // A red square above the floor plane y = 0 on the left, a green one below it on the
+  // right, seen from in front; faces are drawn both ways, as a mirror turns them round.
+  BackdropOn(0);
+  BackdropColor(0, 0xFF000000u);
+  PositionCamera(0, 0, 0, -10);
+  drawing() = [](int) {
+    device().setRenderState(gpu::RenderState::CullMode, std::uint32_t(gpu::Cull::None));
+    drawColoured(square(-2, 2, 0, 1, kRed));
+    drawColoured(square(2, -2, 0, 1, kGreen));
+  };
+  // Where the squares' middles land: 2 units off the axis at distance 10.
+  const float ys = 1.0f / std::tan(61.962135f * 3.14159265f / 360.0f);
+  const int dx = int(std::lround(2 * 0.1f * ys / (float(kWidth) / kHeight) * kWidth / 2));
+  const int dy = int(std::lround(2 * 0.1f * ys * kHeight / 2));
+  const int left = kWidth / 2 - dx, right = kWidth / 2 + dx, top = kHeight / 2 - dy, bottom = kHeight / 2 + dy;
+  struct Case {
+    int mode;
+    std::uint32_t upperLeft, lowerLeft, lowerRight;
+  } cases[] = {
+      {0, 0xFF0000u, 0x000000u, 0x00FF00u},
+      // What lies below the plane is cut away.
+      {1, 0xFF0000u, 0x000000u, 0x000000u},
+      // Mirrored in the plane: the red square shows below it, and the green one, below the
+      // plane in the world, is still cut.
+      {2, 0x000000u, 0xFF0000u, 0x000000u},
+  };
+  for (const Case& c : cases) {
+    SetCameraClip(0, c.mode, 0, 0, 0, 0, 1, 0);
+    RefreshScreen();
+    EXPECT_EQ(screenPixel(left, top), c.upperLeft) << "mode " << c.mode;
+    EXPECT_EQ(screenPixel(left, bottom), c.lowerLeft) << "mode " << c.mode;
+    EXPECT_EQ(screenPixel(right, bottom), c.lowerRight) << "mode " << c.mode;
+  }
+  // The cut follows the plane: raised to y = 2.5 it takes the lower part of the red square
+  // too, and leaves its top row.
+  SetCameraClip(0, 1, 0, 2.5f, 0, 0, 1, 0);
+  RefreshScreen();
+  EXPECT_EQ(screenPixel(left, top), 0x000000u);
+  EXPECT_EQ(screenPixel(left, top - dy * 3 / 8), 0xFF0000u);  // y = 2.75
 }
 
 TEST_F(CameraRenderTest, CamerasKeepWhatTheyWereGivenAcrossANewDisplayMode) {

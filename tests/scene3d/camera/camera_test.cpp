@@ -10,6 +10,7 @@
 
 #include "platform/os/window.h"
 #include "scene3d/camera/camera_module.h"
+#include "scene3d/maths/maths3d.h"
 #include "scene3d/maths/vector_module.h"
 #include "support/scene3d_reference.h"
 #include "tests/scene3d/camera/scene_fixture.h"
@@ -20,6 +21,8 @@
 
 namespace vexlor::testing {
 namespace {
+
+namespace m3 = maths3d;
 
 constexpr int kWidth = 128, kHeight = 96;
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -186,6 +189,16 @@ TEST_F(CameraTest, AnglesReadBackFromAFreeRotationGiveTheSameView) {
     const CameraVector look = data(0).look;
     RotateCamera(0, CameraAngleX(0), CameraAngleY(0), CameraAngleZ(0));
     expectVectorNear(data(0).look, {look.x, look.y, look.z}, "turned left " + std::to_string(turn));
+  }
+  // Rounding can carry the sine of the y angle just past 1: it is taken as 1 there, with
+  // the sign of a quarter turn the matrix has.
+  for (float sine : {1.0000001f, -1.0000001f}) {
+    m3::Mat4 m = m3::rotationY(sine > 0 ? -kPi / 2 : kPi / 2);
+    m.m[0][2] = sine;
+    const m3::Vec3 a = m3::anglesXYZ(m);
+    EXPECT_NEAR(a.y, sine > 0 ? -kPi / 2 : kPi / 2, 1e-6f) << sine;
+    EXPECT_EQ(a.x, 0.0f);
+    EXPECT_EQ(a.z, 0.0f);
   }
   // Pointing wraps its angles into [0, 360).
   PointCamera(0, -10, -10, 0);

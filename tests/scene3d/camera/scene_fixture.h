@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -89,12 +90,13 @@ class SceneTest : public EngineTest {
   }
   static std::uint32_t screenPixel(int x, int y) { return pixelOf(*GetCoreData()->backBuffer, x, y); }
 
-  // The back buffer as the reference renderer's picture.
+  // The display's part of the back buffer (which may be larger) as the reference
+  // renderer's picture.
   static ref::Picture screenPicture() {
     gpu::Surface& s = *GetCoreData()->backBuffer;
     ref::Picture p;
-    p.width = int(s.width());
-    p.height = int(s.height());
+    p.width = std::min(int(s.width()), GetCoreData()->displayWidth);
+    p.height = std::min(int(s.height()), GetCoreData()->displayHeight);
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) p.pixels.push_back(0xFF000000u | pixelOf(s, x, y));
     return p;
