@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scene3d/camera/camera_module.h"
+#include "scene3d/maths/vector_link.h"
 #include "vexlor/camera.h"
 #include "vexlor/input.h"
 
@@ -42,33 +43,7 @@ void turn(int number, const m3::Mat4& rotation) {
 
 // ---- Vectors, through the vector module's entries --------------------------------------
 
-// Reads a 3-vector; false after 7801 when there is none of that number (or the number
-// names another kind of item, which GetVector3 reports itself).
-bool readVector(int vector, float (&out)[3]) {
-  const VectorLink& v = GetLinkTable().vector;
-  if (!v.MathItemExist || !v.GetVector3 || !v.MathItemExist(vector)) {
-    RaiseRuntimeError(kVectorMissing);
-    return false;
-  }
-  // GetVector3 answers zeros for an item of another kind and raises the code itself;
-  // the cell tells the two apart, so such an item leaves the camera as it is.
-  int* cell = GetErrorCell();
-  const int before = cell ? *cell : 0;
-  if (cell) *cell = 0;
-  v.GetVector3(out, vector);
-  const bool refused = cell && *cell != 0;
-  if (cell && !refused) *cell = before;
-  return !refused;
-}
-
-void writeVector(int vector, CameraVector value) {
-  const VectorLink& v = GetLinkTable().vector;
-  if (!v.MathItemExist || !v.SetVector3 || !v.MathItemExist(vector)) {
-    RaiseRuntimeError(kVectorMissing);
-    return;
-  }
-  v.SetVector3(vector, value.x, value.y, value.z);
-}
+void writeVector(int vector, CameraVector value) { maths3d::writeVector3(vector, value.x, value.y, value.z); }
 
 template <typename Read>
 float query(int number, Read read) {
@@ -270,7 +245,7 @@ void SetCameraToObjectOrientation(int object) { SetCameraToObjectOrientation(cur
 void PositionCameraToVector(int number, int vector) {
   Camera* c = checkedCamera(number);
   float v[3];
-  if (!c || !readVector(vector, v)) return;
+  if (!c || !maths3d::readVector3(vector, v)) return;
   c->position = {v[0], v[1], v[2]};
   updateView(*c);
 }
@@ -279,7 +254,7 @@ void PositionCameraToVector(int vector) { PositionCameraToVector(current(), vect
 void RotateCameraToVector(int number, int vector) {
   Camera* c = checkedCamera(number);
   float v[3];
-  if (!c || !readVector(vector, v)) return;
+  if (!c || !maths3d::readVector3(vector, v)) return;
   c->angles = {v[0], v[1], v[2]};
   c->useRotationMatrix = 0;
   updateView(*c);

@@ -40,7 +40,6 @@ constexpr int kCameraNumberIllegal = 7201;
 constexpr int kCameraExists = 7202;
 constexpr int kCameraMissing = 7203;
 constexpr int kCameraZeroFixed = 7205;
-constexpr int kVectorMissing = 7801;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;

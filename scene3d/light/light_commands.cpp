@@ -4,6 +4,7 @@
 
 #include "scene3d/light/light_module.h"
 #include "scene3d/maths/maths3d.h"
+#include "scene3d/maths/vector_link.h"
 #include "vexlor/light.h"
 
 namespace vexlor {
@@ -53,33 +54,7 @@ gpu::Vector3 rotatedZ(float x, float y, float z) {
   return {d.x, d.y, d.z};
 }
 
-// Reads a 3-vector; false after 7801 when there is none of that number (or the number
-// names another kind of item, which GetVector3 reports itself).
-bool readVector(int vector, float (&out)[3]) {
-  const VectorLink& v = GetLinkTable().vector;
-  if (!v.MathItemExist || !v.GetVector3 || !v.MathItemExist(vector)) {
-    RaiseRuntimeError(kVectorMissing);
-    return false;
-  }
-  // GetVector3 answers zeros for an item of another kind and raises the code itself;
-  // the cell tells the two apart, so such an item leaves the light as it is.
-  int* cell = GetErrorCell();
-  const int before = cell ? *cell : 0;
-  if (cell) *cell = 0;
-  v.GetVector3(out, vector);
-  const bool refused = cell && *cell != 0;
-  if (cell && !refused) *cell = before;
-  return !refused;
-}
-
-void writeVector(int vector, gpu::Vector3 value) {
-  const VectorLink& v = GetLinkTable().vector;
-  if (!v.MathItemExist || !v.SetVector3 || !v.MathItemExist(vector)) {
-    RaiseRuntimeError(kVectorMissing);
-    return;
-  }
-  v.SetVector3(vector, value.x, value.y, value.z);
-}
+void writeVector(int vector, gpu::Vector3 value) { maths3d::writeVector3(vector, value.x, value.y, value.z); }
 
 }  // namespace
 
@@ -217,7 +192,7 @@ void ApplyLight(int number) {
 void PositionLightToVector(int number, int vector) {
   LightRecord* l = checkedLight(number);
   float v[3];
-  if (!l || !readVector(vector, v)) return;
+  if (!l || !maths3d::readVector3(vector, v)) return;
   l->desc.position = {v[0], v[1], v[2]};
   applyLight(number, *l);
 }
@@ -225,7 +200,7 @@ void PositionLightToVector(int number, int vector) {
 void RotateLightToVector(int number, int vector) {
   LightRecord* l = checkedLight(number);
   float v[3];
-  if (!l || !readVector(vector, v)) return;
+  if (!l || !maths3d::readVector3(vector, v)) return;
   l->desc.direction = rotatedZ(v[0], v[1], v[2]);
   applyLight(number, *l);
 }

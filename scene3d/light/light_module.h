@@ -32,7 +32,6 @@ constexpr int kLightNumberIllegal = 7301;
 constexpr int kLightExists = 7302;
 constexpr int kLightMissing = 7303;
 constexpr int kLightZeroFixed = 7305;
-constexpr int kVectorMissing = 7801;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 

@@ -64,11 +64,7 @@ void expectVectorNear(CameraVector got, ref::Vec3 want, const std::string& what,
 TEST_F(CameraTest, CommandsRaiseTheirCodes) {
   MakeVector3(50);
   MakeMatrix4(51);
-  struct Case {
-    const char* name;
-    std::function<void()> command;
-    int code;
-  } cases[] = {
+  expectCodes({
       {"make camera 0", [] { MakeCamera(0); }, 7205},
       {"make a negative camera", [] { MakeCamera(-1); }, 7201},
       {"make past the last number", [] { MakeCamera(22000001); }, 7201},
@@ -87,12 +83,7 @@ TEST_F(CameraTest, CommandsRaiseTheirCodes) {
       {"angles from a matrix", [] { RotateCameraToVector(0, 51); }, 7801},
       {"position into a missing vector", [] { SetVectorToCameraPosition(99, 0); }, 7801},
       {"orientation of a negative camera", [] { SetCameraToObjectOrientation(-1, 1); }, 7203},
-  };
-  for (const Case& c : cases) {
-    errorCell = 0;
-    c.command();
-    EXPECT_EQ(errorCell, c.code) << c.name;
-  }
+  });
   // A failed query answers 0; a negative camera was never made; camera 0 goes nowhere.
   errorCell = 0;
   EXPECT_EQ(CameraPositionX(8), 0.0f);

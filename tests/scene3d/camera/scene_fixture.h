@@ -72,6 +72,20 @@ class SceneTest : public EngineTest {
     EngineTest::TearDown();
   }
 
+  // Runs each command from a clear error cell and expects the code it leaves there.
+  struct CodeCase {
+    const char* name;
+    std::function<void()> command;
+    int code;
+  };
+  void expectCodes(const std::vector<CodeCase>& cases) {
+    for (const CodeCase& c : cases) {
+      errorCell = 0;
+      c.command();
+      EXPECT_EQ(errorCell, c.code) << c.name;
+    }
+  }
+
   // What the frame cycle draws, given the number of the camera being drawn.
   static std::function<void(int)>& drawing() {
     static std::function<void(int)> draw;

@@ -49,11 +49,7 @@ void expectVector(gpu::Vector3 got, gpu::Vector3 want, const std::string& what, 
 TEST_F(LightTest, CommandsRaiseTheirCodes) {
   MakeVector3(50);
   MakeMatrix4(51);
-  struct Case {
-    const char* name;
-    std::function<void()> command;
-    int code;
-  } cases[] = {
+  expectCodes({
       {"make light 0", [] { MakeLight(0); }, 7305},
       {"make a negative light", [] { MakeLight(-1); }, 7301},
       {"make past the last number", [] { MakeLight(22000001); }, 7301},
@@ -69,12 +65,7 @@ TEST_F(LightTest, CommandsRaiseTheirCodes) {
       {"position from a missing vector", [] { PositionLightToVector(0, 99); }, 7801},
       {"direction from a matrix", [] { RotateLightToVector(0, 51); }, 7801},
       {"position into a missing vector", [] { SetVectorToLightPosition(99, 0); }, 7801},
-  };
-  for (const Case& c : cases) {
-    errorCell = 0;
-    c.command();
-    EXPECT_EQ(errorCell, c.code) << c.name;
-  }
+  });
   errorCell = 0;
   EXPECT_EQ(LightExist(0), 1);
   EXPECT_EQ(LightExist(9), 0);
