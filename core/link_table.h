@@ -19,8 +19,8 @@ void fillInputLink(UpdateLink& link);
 void fillSoundLink(SoundLink& link);
 void fillMusicLink(UpdateLink& link);
 void fillBitmapLink(ModuleLink& link);
+void fillVectorLink(VectorLink& link);
 void fillCameraLink(CameraLink& link);
 void fillLightLink(ModuleLink& link);
-void fillVectorLink(VectorLink& link);
 
 }  // namespace vexlor
