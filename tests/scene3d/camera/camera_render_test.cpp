@@ -165,6 +165,22 @@ TEST_F(CameraRenderTest, AnImageShowsWhatTheCameraSees) {
   }
 }
 
+TEST_F(CameraRenderTest, AnImageTheDeviceCannotMakeLeavesTheCameraOnTheScreen) {
+  MakeCamera(1);
+  for (int mode : {0, 1, 2})
+    for (auto [width, height] : {std::pair{0, 16}, {-5, 16}, {16, 100000}}) {
+      SetCameraToImage(1, 3, width, height, mode);
+      const auto* c = static_cast<const CameraData*>(GetLinkTable().camera.GetCameraData(1));
+      EXPECT_EQ(c->renderImage, 0) << "mode " << mode << ", " << width << " x " << height;
+      EXPECT_EQ(c->activeViewport.width, std::uint32_t(kWidth));
+    }
+  RefreshScreen();
+  // A size it can make still works afterwards.
+  SetCameraToImage(1, 3, 16, 16, 2);
+  RefreshScreen();
+  EXPECT_EQ(imagePixel(3, 8, 8), 0x008000u);
+}
+
 TEST_F(CameraRenderTest, CamerasDrawingIntoImagesOfOtherShapesKeepTheirDepth) {
   // One depth surface serves both; it must cover the wide image and the tall one.
   for (int camera : {1, 2}) {
