@@ -133,15 +133,66 @@ struct SpriteLink {
   void (*RefreshImages)();
 };
 
+// A camera as the camera module keeps it, for the modules that read cameras (objects,
+// the tiled grid, vectors) through CameraLink::GetCameraData. The projection matrix comes
+// first and the view matrix next: the vector module copies them from there by offset.
+// Matrices are row-major and transform row vectors; angles are degrees.
+struct CameraVector {
+  float x = 0, y = 0, z = 0;
+};
+struct CameraViewport {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0, maxZ = 1;
+};
+struct CameraData {
+  float projection[4][4] = {};
+  float view[4][4] = {};
+  // The camera's axes in world space, remade with every view update.
+  CameraVector look{0, 0, 1}, up{0, 1, 0}, right{1, 0, 0};
+  CameraVector position;
+  CameraViewport fullViewport;    // the whole display when the camera was made
+  CameraViewport activeViewport;  // where the camera draws (SetCameraView)
+  int renderImage = 0;            // 0: draws to the screen, else the image it renders into
+  int renderMode = 0;             // SetCameraToImage's mode
+  int backdropOn = 0;
+  std::uint32_t backdropColor = 0;
+  // Set by turning, pitching and rolling: the orientation comes from `rotation` (the
+  // view's own rotation, the inverse of the camera's) instead of the three angles.
+  unsigned char useRotationMatrix = 0;
+  float rotation[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  CameraVector angles;
+  float aspect = 0;
+  float aspectOverride = 0;  // 0: the viewport's own width / height
+  float fov = 0;             // vertical field of view
+  float nearRange = 0, farRange = 0;
+  // 1: the angles turn about x, then y, then z; 0: z, then y, then x.
+  unsigned char rotationOrderXYZ = 1;
+  int clipMode = 0;             // 0 none, 1 user clip plane, 2 reflected in the plane
+  float clipPlane[4] = {};      // a, b, c, d in world space
+};
+
 struct CameraLink {
   ModuleLink life;
   void (*StartCameraScene)(int skipClear);
   int (*GetRenderCameraNumber)();
   int (*FinishCameraScene)(int prepareNext);
-  // Lent to the vector module (bound with its CoreData): the record of a camera number,
-  // whose first 16 floats are its projection matrix and the next 16 its view matrix; null
-  // when the camera does not exist.
+  // Lent to the vector and object modules (bound with their CoreData): the record of a
+  // camera number, a CameraData; null when the camera does not exist.
   const void* (*GetCameraData)(int camera);
+  // Lent to the object and tiled grid modules, called after they make something of that
+  // size at that place: the current camera frames it while auto-framing is on, and the
+  // first one switches the backdrop on.
+  void (*AutoFrameObject)(float x, float y, float z, float size);
+};
+
+// What the camera module takes from an object for SetCameraToObjectOrientation (the
+// object module fills it; angles are degrees, matrices as in CameraData).
+struct ObjectOrientation {
+  CameraVector look, up, right;
+  CameraVector angles;
+  unsigned char useRotationMatrix = 0;
+  float rotation[4][4] = {};
+  int rotationOrder = 0;  // the object's own rotation order code
 };
 
 // The 3D object module's meshes as vertex data, for memory blocks.
@@ -171,6 +222,8 @@ struct ObjectLink {
   // texture before an image releases it.
   void (*ClearObjectsOfTextureRef)(platform::gpu::Texture* texture);
   MeshDataLink meshData;
+  // Lent to the camera module: fills `out` and returns true when the object exists.
+  bool (*GetObjectOrientation)(int object, ObjectOrientation* out);
 };
 
 struct MatrixLink {
@@ -186,15 +239,17 @@ struct WorldLink {
   void (*AfterFrame)();
 };
 
-// Lent by the vector module to the camera, light, matrix and object modules: each fills
-// `out` (2, 3, 4 or 16 floats) with the item, or zeros (and error 7801) when it is missing
-// or of another kind.
+// Lent by the vector module to the camera, light, matrix and object modules: each Get
+// fills `out` (2, 3, 4 or 16 floats) with the item, or zeros (and error 7801) when it is
+// missing or of another kind. SetVector3 and MathItemExist are the commands of those names.
 struct VectorLink {
   ModuleLink life;
   float* (*GetVector2)(float* out, int number);
   float* (*GetVector3)(float* out, int number);
   float* (*GetVector4)(float* out, int number);
   float* (*GetMatrix)(float* out, int number);
+  void (*SetVector3)(int number, float x, float y, float z);
+  int (*MathItemExist)(int number);
 };
 
 struct MemblockLink {

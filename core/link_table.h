@@ -25,5 +25,7 @@ void fillSystemLink(ModuleLink& link);
 void fillFileLink(ModuleLink& link);
 void fillFtpLink(ModuleLink& link);
 void fillMemblockLink(MemblockLink& link);
+void fillCameraLink(CameraLink& link);
+void fillLightLink(ModuleLink& link);
 
 }  // namespace vexlor

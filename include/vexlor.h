@@ -28,5 +28,7 @@
 #include "vexlor/strings.h"
 #include "vexlor/multiplayer.h"
 #include "vexlor/vectors.h"
+#include "vexlor/camera.h"
+#include "vexlor/light.h"
 #include "vexlor/sound.h"
 #include "vexlor/music.h"

@@ -419,4 +419,10 @@ Mat4 translation(float x, float y, float z) {
   return r;
 }
 
+Vec3 anglesXYZ(const Mat4& m) {
+  const float sinY = m.m[0][2];
+  if (sinY > 1.0f || sinY < -1.0f) return {0.0f, std::asin(sinY > 0.0f ? -1.0f : 1.0f), 0.0f};
+  return {std::atan2(m.m[1][2], m.m[2][2]), std::asin(-sinY), std::atan2(m.m[0][1], m.m[0][0])};
+}
+
 }  // namespace vexlor::maths3d

@@ -111,4 +111,11 @@ Mat4 rotationYawPitchRoll(float yaw, float pitch, float roll);
 Mat4 scaling(float x, float y, float z);
 Mat4 translation(float x, float y, float z);
 
+// The angles (x, y, z) of a rotation made as rotationX(x) * rotationY(y) * rotationZ(z)
+// (x applied first), read back from its matrix: y = asin(-m[0][2]), x and z from the
+// first row and the third column. Rounding can carry m[0][2] just past 1 in magnitude; it
+// is held to [-1, 1] there, and at that quarter turn x and z, which then turn about the
+// same axis, come out as 0.
+Vec3 anglesXYZ(const Mat4& m);
+
 }  // namespace vexlor::maths3d

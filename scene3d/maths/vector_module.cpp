@@ -126,6 +126,8 @@ void fillVectorLink(VectorLink& link) {
   link.GetVector3 = GetVector3;
   link.GetVector4 = GetVector4;
   link.GetMatrix = GetMatrix;
+  link.SetVector3 = SetVector3;
+  link.MathItemExist = MathItemExist;
 }
 
 // The device's current viewport; before a display exists, the whole display with depth

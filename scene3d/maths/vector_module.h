@@ -5,8 +5,8 @@
 //             writes nothing
 // Calls       display.GetDevice (through displayDevice(), for the viewport);
 //             camera.GetCameraData (bound with CoreData)
-// Offers      VectorLink: GetVector2, GetVector3, GetVector4, GetMatrix (lent to the camera,
-//             light, matrix and object modules)
+// Offers      VectorLink: GetVector2, GetVector3, GetVector4, GetMatrix, SetVector3,
+//             MathItemExist (lent to the camera, light, matrix and object modules)
 // -------------------------------------------------------------------------------------
 //
 // The vector module: numbered 2-, 3- and 4-vectors and 4x4 matrices (the commands are

@@ -32,8 +32,10 @@ TEST_F(DisplayTest, StartGivesA640x480DisplayWithScreenSurfacesAndDeviceDefaults
   EXPECT_EQ(device().behaviorFlags(), 0x44u);
 
   std::uint32_t v = 0;
+  // The display's own ambient colour is replaced, later in start-up, by the light
+  // module's ambient light (25 % of white).
   device().getRenderState(gpu::RenderState::Ambient, &v);
-  EXPECT_EQ(v, 0xFF323232u);
+  EXPECT_EQ(v, 0xFF3F3F3Fu);
   device().getRenderState(gpu::RenderState::CullMode, &v);
   EXPECT_EQ(v, 1u);
   device().getSamplerState(0, gpu::SamplerState::MinFilter, &v);
