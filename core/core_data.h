@@ -128,6 +128,19 @@ struct CameraLink {
   const void* (*GetCameraData)(int camera);
 };
 
+struct MeshDataLink {
+  // release 1: the mesh as a plain triangle list (no index list): its flexible-vertex-format
+  // code, bytes per vertex, vertex count and a new buffer of count x bytes-per-vertex bytes
+  // in *data with that byte count in *size; nothing for a missing mesh. Any other release
+  // frees *data.
+  void (*GetMeshData)(int mesh, std::uint32_t* format, int* vertexSize, int* vertexCount,
+                      unsigned char** data, int* size, int release);
+  // Builds the mesh (replacing one of that number) from vertexCount vertices, each
+  // consecutive three a triangle.
+  void (*MakeMeshFromData)(int mesh, std::uint32_t format, int vertexSize,
+                           const unsigned char* vertices, int vertexCount);
+};
+
 struct ObjectLink {
   ModuleLink life;
   void (*Update)();
@@ -140,6 +153,8 @@ struct ObjectLink {
   // Lent to the image module (bound with its CoreData): drops every reference to a
   // texture before an image releases it.
   void (*ClearObjectsOfTextureRef)(platform::gpu::Texture* texture);
+  // Lent to the memory block module: meshes to and from plain vertex data.
+  MeshDataLink meshData;
 };
 
 struct MatrixLink {

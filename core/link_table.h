@@ -19,6 +19,7 @@ void fillInputLink(UpdateLink& link);
 void fillSoundLink(SoundLink& link);
 void fillMusicLink(UpdateLink& link);
 void fillBitmapLink(ModuleLink& link);
+void fillObjectLink(ObjectLink& link);
 void fillVectorLink(VectorLink& link);
 
 }  // namespace vexlor

@@ -20,5 +20,7 @@
 #include "vexlor/arrays.h"
 #include "vexlor/strings.h"
 #include "vexlor/vectors.h"
+#include "vexlor/object.h"
+#include "vexlor/primitives.h"
 #include "vexlor/sound.h"
 #include "vexlor/music.h"
