@@ -11,9 +11,10 @@
 namespace vexlor::reference::testing {
 namespace {
 
-using ConventionsTest = GlReferenceTest;
+using ConventionsTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(ConventionsTest);
 
-TEST_F(ConventionsTest, PictureIsArgbWordsTopRowFirst) {
+TEST_P(ConventionsTest, PictureIsArgbWordsTopRowFirst) {
   // A red band over the top four rows of a picture cleared to a colour with distinct bytes.
   const std::uint32_t clear = 0x80FF4020;
   Scene s = sceneWith(16, 12, clear, {.diffuse = true},
@@ -60,7 +61,7 @@ std::string coverageMap(const std::vector<std::uint8_t>& c, int width) {
   return s.str();
 }
 
-TEST_F(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentres) {
+TEST_P(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentres) {
   struct Case {
     const char* name;
     float v[3][2];
@@ -98,7 +99,7 @@ TEST_F(ConventionsTest, TrianglesCoverThePixelsOfTheTopLeftRuleWithIntegerCentre
   }
 }
 
-TEST_F(ConventionsTest, EdgePixelsOfAKnownTriangle) {
+TEST_P(ConventionsTest, EdgePixelsOfAKnownTriangle) {
   // (2, 2), (10, 2), (2, 10): the top edge y = 2 and left edge x = 2 are in, the
   // hypotenuse x + y = 12 is out.
   Scene s = sceneWith(16, 16, 0xFF000000, {}, {at(2, 2), at(10, 2), at(2, 10)});
@@ -117,7 +118,7 @@ TEST_F(ConventionsTest, EdgePixelsOfAKnownTriangle) {
   EXPECT_EQ(count, 36);  // 8 + 7 + ... + 1
 }
 
-TEST_F(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
+TEST_P(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
   // On screen (y down), (2, 2) -> (12, 2) -> (2, 12) runs clockwise.
   struct Case {
     Cull cull;
@@ -139,7 +140,7 @@ TEST_F(ConventionsTest, ClockwiseTrianglesAreFrontFacing) {
   }
 }
 
-TEST_F(ConventionsTest, VertexColoursInterpolateToTheCentre) {
+TEST_P(ConventionsTest, VertexColoursInterpolateToTheCentre) {
   // The centroid of (4, 4), (40, 4), (4, 40) is the pixel centre (16, 16), where each
   // vertex weighs a third: 255 / 3 = 85 of each colour.
   Scene s = sceneWith(48, 48, 0xFF000000, {.diffuse = true},
@@ -155,7 +156,7 @@ TEST_F(ConventionsTest, VertexColoursInterpolateToTheCentre) {
   EXPECT_EQ(p.at(4, 4) & 0xFFFFFF, 0xFF0000u);
 }
 
-TEST_F(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
+TEST_P(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
   Scene s = sceneWith(16, 16, 0xFF000000, {.diffuse = true},
                       {at(2, 2, 0.5f, 0xFF00FF00), at(14, 2, 0.5f, 0xFFFF0000), at(2, 14, 0.5f, 0xFF0000FF)});
   Draw d = screenDraw(s);
@@ -167,7 +168,7 @@ TEST_F(ConventionsTest, FlatShadingTakesTheFirstVertexColour) {
   EXPECT_EQ(p.at(10, 3), 0xFF00FF00u);
 }
 
-TEST_F(ConventionsTest, NearerTriangleWinsInEitherOrder) {
+TEST_P(ConventionsTest, NearerTriangleWinsInEitherOrder) {
   const std::uint32_t nearColour = 0xFF00FF00, farColour = 0xFFFF0000;
   for (bool nearFirst : {true, false}) {
     Scene s = sceneWith(16, 16, 0xFF000000, {.diffuse = true}, {});
@@ -186,7 +187,7 @@ TEST_F(ConventionsTest, NearerTriangleWinsInEitherOrder) {
   }
 }
 
-TEST_F(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
+TEST_P(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   // A triangle at clip z; drawn with Less against the cleared depth. GL's own -1..1 clip
   // range would keep z = -0.25 and store z = 0.5 as 0.75.
   struct Case {
@@ -213,7 +214,7 @@ TEST_F(ConventionsTest, DepthRunsFromZeroToOneAndThroughTheViewportRange) {
   }
 }
 
-TEST_F(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
+TEST_P(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
   // A square over the whole picture whose clip z rises with x: z = (x - 10.5) / 16, so
   // the near plane (z = 0) cuts at x = 10.5 and the far plane (z = 1) at x = 26.5. No depth
   // test: only the clipping decides.
@@ -230,7 +231,7 @@ TEST_F(ConventionsTest, NearAndFarPlanesCutWhereTheyLie) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(p.at(x, y) == 0xFFFFFFFF, x >= 11 && x <= 26) << "pixel " << x << ", " << y;
 }
 
-TEST_F(ConventionsTest, RowVectorMatricesPlacePointsWhereWorked) {
+TEST_P(ConventionsTest, RowVectorMatricesPlacePointsWhereWorked) {
   // 64 x 64, 90 degrees, camera at (0, 0, -5) looking at the origin: a point at camera
   // (x, y, z) lands on pixel (32 + 32 x / z, 32 - 32 y / z).
   struct Case {

@@ -10,9 +10,12 @@
 namespace vexlor::reference::testing {
 namespace {
 
-using FogTest = GlReferenceTest;
-using ClipPlaneTest = GlReferenceTest;
-using PointTest = GlReferenceTest;
+using FogTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(FogTest);
+using ClipPlaneTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(ClipPlaneTest);
+using PointTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(PointTest);
 
 constexpr float kPi = float(std::numbers::pi);
 constexpr std::uint32_t kSurface = 0xFFC0C0C0;  // 192 grey
@@ -46,7 +49,7 @@ std::vector<Vertex> wall(float z) {
           at(h, h, z, kSurface),  at(h, -h, z, kSurface), at(-h, -h, z, kSurface)};
 }
 
-TEST_F(FogTest, FogAmountsAtAWorkedDepth) {
+TEST_P(FogTest, FogAmountsAtAWorkedDepth) {
   // The wall at eye depth 15; linear fog from 10 to 30 leaves (30 - 15) / 20 of the
   // surface; exp and exp2 with density 0.05 leave e^-0.75 and e^-(0.75^2). The wall is at
   // one depth, so vertex fog (factor per vertex) and table fog (per pixel) agree.
@@ -74,7 +77,7 @@ TEST_F(FogTest, FogAmountsAtAWorkedDepth) {
   }
 }
 
-TEST_F(FogTest, TableFogFollowsEyeDepthAcrossASlope) {
+TEST_P(FogTest, TableFogFollowsEyeDepthAcrossASlope) {
   // A floor receding from eye depth 10 to 30 along the view direction: linear table fog
   // from 10 to 30 leaves 1 - (z - 10) / 20 at each pixel. The pixel at row y sees the floor
   // (y = -4) at depth z = 4 x 32 / (y - 32).
@@ -90,7 +93,7 @@ TEST_F(FogTest, TableFogFollowsEyeDepthAcrossASlope) {
   }
 }
 
-TEST_F(FogTest, RangeFogUsesTheDistanceToTheEye) {
+TEST_P(FogTest, RangeFogUsesTheDistanceToTheEye) {
   // Three corners 20 from the eye at depths 20, 16 and 16: range fog is the same all over,
   // (30 - 20) / 20 = 0.5, where depth fog would vary from 0.5 to 0.7.
   const std::vector<Vertex> t = {at(0, 0, 20, kSurface), at(12, 0, 16, kSurface), at(0, 12, 16, kSurface)};
@@ -115,7 +118,7 @@ std::string rowsOf(const Picture& p, int y) {
   return s.str();
 }
 
-TEST_F(ClipPlaneTest, PlanesCutWhereTheyLieInWorldSpace) {
+TEST_P(ClipPlaneTest, PlanesCutWhereTheyLieInWorldSpace) {
   // Screen pixels as camera x and y; the world matrix moves the object 3 right, the view
   // moves the world 8 left, so screen x = world x - 8 = object x - 5. A plane given in
   // world space at x = 25.5 cuts at screen x = 17.5; taken in camera space it would cut at
@@ -163,7 +166,7 @@ void expectSquare(const Picture& p, float cx, float cy, float size, const std::s
     }
 }
 
-TEST_F(PointTest, PointsAreSquaresOfTheirSize) {
+TEST_P(PointTest, PointsAreSquaresOfTheirSize) {
   struct Case {
     float x, y, size, min, max, covered;
   } cases[] = {
@@ -189,7 +192,7 @@ TEST_F(PointTest, PointsAreSquaresOfTheirSize) {
   }
 }
 
-TEST_F(PointTest, PerVertexSizes) {
+TEST_P(PointTest, PerVertexSizes) {
   std::vector<Vertex> v = {at(8, 8), at(22, 20)};
   v[0].pointSize = 3;
   v[1].pointSize = 8;
@@ -207,7 +210,7 @@ TEST_F(PointTest, PerVertexSizes) {
   EXPECT_EQ(p.at(26, 24), 0xFF000000u);
 }
 
-TEST_F(PointTest, ScaledPointsShrinkWithDistance) {
+TEST_P(PointTest, ScaledPointsShrinkWithDistance) {
   // A point on the view axis of a 64-pixel-high viewport: size 0.5 with A = 0, B = 0,
   // C = 1 covers 64 x 0.5 / distance pixels, clamped to [min, max].
   struct Case {
@@ -226,7 +229,7 @@ TEST_F(PointTest, ScaledPointsShrinkWithDistance) {
   }
 }
 
-TEST_F(PointTest, SpriteTextureRunsFromTheTopLeft) {
+TEST_P(PointTest, SpriteTextureRunsFromTheTopLeft) {
   // A 2 x 2 texture (red, green / blue, white) across an 8-pixel sprite at (16, 16): the
   // sprite's top-left quarter is texel (0, 0).
   Scene s = sceneWith(32, 32, 0xFF000000, {}, {at(16, 16)});

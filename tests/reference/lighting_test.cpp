@@ -10,7 +10,9 @@
 namespace vexlor::reference::testing {
 namespace {
 
-using LightingTest = GlReferenceTest;
+using LightingTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(LightingTest);
+using GlLightingTest = GlReferenceTest;  // what only GL refuses
 
 constexpr float kPi = float(std::numbers::pi);
 
@@ -79,7 +81,7 @@ Light directional(Vec3 cameraDirection, ColorF diffuse, ColorF specular, ColorF 
   return l;
 }
 
-TEST_F(LightingTest, DirectionalLightGivesTheWorkedColour) {
+TEST_P(LightingTest, DirectionalLightGivesTheWorkedColour) {
   struct Case {
     const char* name;
     Lighting lighting;
@@ -127,7 +129,7 @@ TEST_F(LightingTest, DirectionalLightGivesTheWorkedColour) {
   }
 }
 
-TEST_F(LightingTest, PointAndSpotLightsAttenuateAndCut) {
+TEST_P(LightingTest, PointAndSpotLightsAttenuateAndCut) {
   // A light at the eye: each corner is 20 away, N.L = 0.5. Attenuation 0.5 + 0.05 x 20 +
   // 0.00125 x 400 = 2. Diffuse (1, 0.8, 0.6) x 0.5 / 2 = (0.25, 0.2, 0.15).
   Light point;
@@ -175,7 +177,7 @@ TEST_F(LightingTest, PointAndSpotLightsAttenuateAndCut) {
   }
 }
 
-TEST_F(LightingTest, SpecularIsAddedAfterTheTextureStages) {
+TEST_P(LightingTest, SpecularIsAddedAfterTheTextureStages) {
   // The straight-on light of the directional test, its lit diffuse modulated by a black
   // texture: what remains is the specular 0.15 alone.
   Lighting l;
@@ -194,7 +196,7 @@ TEST_F(LightingTest, SpecularIsAddedAfterTheTextureStages) {
   expectColour(p.at(32, 32), {38, 38, 38}, "black texture, specular 0.15");
 }
 
-TEST_F(LightingTest, VertexColoursStandInForMaterialColours) {
+TEST_P(LightingTest, VertexColoursStandInForMaterialColours) {
   // Straight-on white light (N.L = 1), no specular light, global ambient 0.2.
   Lighting base;
   base.lights[0] = directional({0, 0, 1}, {1, 1, 1, 1}, {}, {});
@@ -235,7 +237,7 @@ TEST_F(LightingTest, VertexColoursStandInForMaterialColours) {
   }
 }
 
-TEST_F(LightingTest, SourcesGlCannotTrackAreRefused) {
+TEST_F(GlLightingTest, SourcesGlCannotTrackAreRefused) {
   // Diffuse from one vertex colour and emissive from the other: GL tracks one.
   Lighting l;
   l.lights[0] = directional({0, 0, 1}, {1, 1, 1, 1}, {}, {});

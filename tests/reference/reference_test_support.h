@@ -1,5 +1,6 @@
 // Helpers for the tests of the reference renderer: the shared GL instance as a fixture,
-// and small scenes in screen coordinates.
+// a fixture that draws each scene with GL and with our device in turn (the worked values
+// hold for both), and small scenes in screen coordinates.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/device_renderer.h"
 #include "support/gl_reference.h"
 #include "support/image_compare.h"
 #include "support/scene3d_reference.h"
@@ -33,6 +35,43 @@ class GlReferenceTest : public ::testing::Test {
 
   GlReference* gl_ = nullptr;
 };
+
+enum class Renderer { Gl, Device };
+
+inline void PrintTo(Renderer r, std::ostream* os) { *os << (r == Renderer::Gl ? "GL" : "our device"); }
+
+inline std::string rendererName(const ::testing::TestParamInfo<Renderer>& info) {
+  return info.param == Renderer::Gl ? "Gl" : "Device";
+}
+
+// Runs a test once with GL's picture and once with our device's.
+class RendererTest : public ::testing::TestWithParam<Renderer> {
+ protected:
+  void SetUp() override {
+    if (GetParam() != Renderer::Gl) return;
+    std::string error;
+    gl_ = GlReference::shared(error);
+    ASSERT_NE(gl_, nullptr) << error;  // not a skip, as for GlReferenceTest
+  }
+
+  Picture render(const Scene& scene) {
+    Picture p;
+    std::string error;
+    if (GetParam() == Renderer::Gl) {
+      EXPECT_TRUE(gl_->render(scene, p, error)) << error;
+    } else {
+      DeviceRenderer device;
+      EXPECT_TRUE(device.render(scene, p, error)) << error;
+    }
+    return p;
+  }
+
+  GlReference* gl_ = nullptr;
+};
+
+#define VEXLOR_ON_BOTH_RENDERERS(suite)                                                              \
+  INSTANTIATE_TEST_SUITE_P(Renderers, suite, ::testing::Values(Renderer::Gl, Renderer::Device), \
+                           rendererName)
 
 // A scene of width x height cleared to `clear`, with one mesh of the given vertices.
 inline Scene sceneWith(int width, int height, std::uint32_t clear, VertexFormat format, std::vector<Vertex> vertices) {

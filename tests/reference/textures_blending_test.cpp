@@ -5,8 +5,11 @@
 namespace vexlor::reference::testing {
 namespace {
 
-using TextureTest = GlReferenceTest;
-using BlendingTest = GlReferenceTest;
+using TextureTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(TextureTest);
+using GlTextureTest = GlReferenceTest;  // what only GL refuses
+using BlendingTest = RendererTest;
+VEXLOR_ON_BOTH_RENDERERS(BlendingTest);
 
 // A 32 x 32 picture covered by one square whose texture coordinates run from (0, 0) at the
 // top-left corner to (u, v) at the bottom-right, vertex colour `diffuse`.
@@ -35,7 +38,7 @@ Scene texturedSquare(Texture texture, float u = 1, float v = 1, std::uint32_t di
   return s;
 }
 
-TEST_F(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
+TEST_P(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
   const Picture p = render(texturedSquare({2, 2, {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}}}));
   ASSERT_EQ(p.pixels.size(), 32u * 32u);
   EXPECT_EQ(p.at(5, 5), 0xFFFF0000u);
@@ -44,7 +47,7 @@ TEST_F(TextureTest, TexelsLieTopRowFirstInDeviceByteOrder) {
   EXPECT_EQ(p.at(26, 26), 0x80FFFFFFu);  // alpha written as selected
 }
 
-TEST_F(TextureTest, AddressingModes) {
+TEST_P(TextureTest, AddressingModes) {
   // A 4 x 1 texture of red levels 0, 64, 128, 192 across u from 0 to 2: pixel x samples
   // texel coordinate (x + 0.5) / 4, so x = 2 is texel 0 and each 4 pixels one texel on.
   const Texture ramp{4, 1, {{0xFF000000, 0xFF400000, 0xFF800000, 0xFFC00000}}};
@@ -69,7 +72,7 @@ TEST_F(TextureTest, AddressingModes) {
   }
 }
 
-TEST_F(TextureTest, LinearFilterWeighsNeighbouringTexels) {
+TEST_P(TextureTest, LinearFilterWeighsNeighbouringTexels) {
   // Texels 0 and 255 side by side across 32 pixels: pixel x samples texel coordinate
   // (x + 0.5) / 16, whose distance past texel 0's centre (0.5) weighs texel 1.
   Scene s = texturedSquare({2, 1, {{0xFF000000, 0xFFFF0000}}});
@@ -85,7 +88,7 @@ TEST_F(TextureTest, LinearFilterWeighsNeighbouringTexels) {
   EXPECT_EQ(red(p.at(28, 16)), 255);
 }
 
-TEST_F(TextureTest, StageOperations) {
+TEST_P(TextureTest, StageOperations) {
   // Texture (200, 100, 40, a 128), diffuse (128, 64, 255, a 255), texture factor (10, 20,
   // 30, a 64); a second texture (16, 32, 48) read through the second coordinate set.
   const std::uint32_t texel = 0x80C86428, diffuse = 0xFF8040FF, factor = 0x400A141E;
@@ -141,7 +144,7 @@ TEST_F(TextureTest, StageOperations) {
   }
 }
 
-TEST_F(TextureTest, WhatGlCannotCombineIsRefused) {
+TEST_F(GlTextureTest, WhatGlCannotCombineIsRefused) {
   Scene s = texturedSquare({1, 1, {{0xFFFFFFFF}}});
   s.draws[0].stages[0].colorArg1 = arg::kSpecular;
   Picture p;
@@ -150,7 +153,7 @@ TEST_F(TextureTest, WhatGlCannotCombineIsRefused) {
   EXPECT_NE(error.find("specular"), std::string::npos) << error;
 }
 
-TEST_F(BlendingTest, SourceAlphaBlendAndAlphaTest) {
+TEST_P(BlendingTest, SourceAlphaBlendAndAlphaTest) {
   // A square of (255, 0, 0) at alpha 64 over a (0, 0, 255) background.
   struct Case {
     const char* name;

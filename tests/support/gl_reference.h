@@ -68,6 +68,9 @@
 // - Flat-shaded fans: GL's first-vertex convention gives fan triangle i the colour of
 //   vertex i + 1, not of the hub.
 // - Lines: GL leaves out a line's last pixel (diamond exit); the device draws it.
+// - Fog after an overbright colour: the device adds the specular colour to the texture
+//   stages' result in 8 bits, clamped to white, and then fogs; GL fogs the unclamped sum and
+//   clamps afterwards. They agree wherever texture result + specular stays within white.
 // - Alpha test and blending run in GL in floating point; the device compares and blends
 //   8-bit values. Alpha exactly at the reference value may fall either way.
 // - Mip level selection is each implementation's own approximation; compare mipmapped

@@ -1,6 +1,7 @@
 // Drawing: primitive assembly from the draw calls, then fetch -> processing -> clipping
 // -> setup -> rasterization -> pixel pipeline.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gpu/soft/software_device.h"
@@ -11,9 +12,6 @@
 namespace vexlor::platform::gpu::soft {
 
 namespace {
-
-// Pre-transformed vertices go through as they are.
-const VertexProcessing kPassThrough{};
 
 std::uint64_t verticesFor(PrimitiveType type, std::uint64_t primitives) {
   switch (type) {
@@ -105,8 +103,7 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   preparePipeline(target, input.pretransformed);
   if (vertices_.size() < count) vertices_.resize(count);
   fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-  processVertices(input.pretransformed ? kPassThrough : vertexProcessing_, vertices_.data(),
-                  std::uint32_t(count));
+  processVertices(vertexProcessing_, input, vertices_.data(), std::uint32_t(count));
 
   const Viewport& v = state_.viewport;
   clip_ = ClipRect{int(v.x), int(v.y), int(std::min<std::uint64_t>(std::uint64_t(v.x) + v.width, target->width())),
@@ -128,11 +125,19 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
 }
 
 void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
-  // Pre-transformed vertices need none of it; the transform waits for the next draw
-  // that does.
-  if (!pretransformed && (dirty_ & (kDirtyTransforms | kDirtyViewport))) {
-    prepareVertexProcessing(state_, false, vertexProcessing_);
-    dirty_ &= ~(kDirtyTransforms | kDirtyViewport);
+  // Vertex processing: what pre-transformed draws need of it (where each stage's
+  // coordinates come from, fog and point sizes) or the whole transform, lighting, fog and
+  // clipping set-up. Going from one kind of draw to the other prepares it afresh, and the
+  // pixel side with it, as texture coordinates are routed differently.
+  constexpr std::uint32_t kVertexInputs = kDirtyTransforms | kDirtyViewport | kDirtyRenderStates | kDirtyStages |
+                                          kDirtyLighting | kDirtyClipPlanes;
+  if (pretransformed != vertexProcessing_.pretransformed) {
+    vertexDirty_ |= kVertexInputs;
+    dirty_ |= kDirtyStages;
+  }
+  if (vertexDirty_ & kVertexInputs) {
+    prepareVertexProcessing(state_, pretransformed, vertexProcessing_);
+    vertexDirty_ = 0;
   }
 
   // Samplers for the stages that run. Unchanged, they still follow their textures' pixels
@@ -157,16 +162,20 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
   if (dirty_ & kPixelInputs) {
     Surface* depth = depthStencil_.get();
     if (depth && (depth->width() < target->width() || depth->height() < target->height())) depth = nullptr;
-    preparePixelContext(state_, target, depth, samplers_.data(), forceGeneric_, pixel_);
+    preparePixelContext(state_, target, depth, samplers_.data(), vertexProcessing_.routing, forceGeneric_, pixel_);
     // Primitive setup reads the same states.
     setup_.texSetMask = pixel_.texSetMask;
     setup_.texComponents = pixel_.texComponents;
     setup_.flat = ShadeMode(state_.rs(RenderState::ShadeMode)) == ShadeMode::Flat;
+    setup_.specular = pixel_.readsSpecular;
+    setup_.fog = pixel_.fog;
+    setup_.depthBias = state_.rsFloat(RenderState::DepthBias);
+    setup_.slopeScaleDepthBias = state_.rsFloat(RenderState::SlopeScaleDepthBias);
+    if (!std::isfinite(setup_.depthBias)) setup_.depthBias = 0.0f;
+    if (!std::isfinite(setup_.slopeScaleDepthBias)) setup_.slopeScaleDepthBias = 0.0f;
+    setup_.sprite = state_.rs(RenderState::PointSpriteEnable) != 0;
     cull_ = Cull(state_.rs(RenderState::CullMode));
     fill_ = FillMode(state_.rs(RenderState::FillMode));
-    pointSize_ = std::clamp(state_.rsFloat(RenderState::PointSize), state_.rsFloat(RenderState::PointSizeMin),
-                            std::max(state_.rsFloat(RenderState::PointSizeMax), 1.0f));
-    if (!(pointSize_ > 0.0f)) pointSize_ = 1.0f;
     dirty_ &= ~kPixelInputs;
   }
   // The row kernels in use can be switched between draws (tests and measurements do).
@@ -233,23 +242,62 @@ void SoftwareDevice::drawPrimitives(PrimitiveType type, std::uint32_t count, con
 }
 
 void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
-                          const TransformedVertex& c, const TransformedVertex& provoking) {
-  if (!vertexUsable(a) || !vertexUsable(b) || !vertexUsable(c)) return;
-  Facing facing = triangleFacing(a, b, c);
-  if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
-  if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front))
-    return;
-  if (fill_ == FillMode::Point) {
-    drawPoint(a);
-    drawPoint(b);
-    drawPoint(c);
+                                  const TransformedVertex& c, const TransformedVertex& provoking) {
+  const std::uint32_t planes = a.outside | b.outside | c.outside;
+  if (planes == 0) {
+    drawProjectedTriangle(a, b, c, provoking, nullptr);
     return;
   }
-  if (fill_ == FillMode::Wireframe) {
-    drawLine(a, b);
-    drawLine(b, c);
-    drawLine(c, a);
+  if (a.outside & b.outside & c.outside) return;  // wholly outside one plane
+  if (fill_ == FillMode::Point) {
+    // Points at the vertices that are inside.
+    for (const TransformedVertex* v : {&a, &b, &c})
+      if (!v->outside) drawPoint(*v);
     return;
+  }
+  TransformedVertex poly[kMaxClippedVertices];
+  const int n = clipTriangle(vertexProcessing_, a, b, c, planes, poly);
+  if (n < 3) return;
+  for (int i = 0; i < n; ++i)
+    if (!vertexUsable(poly[i])) return;
+  // The pieces face the way the whole polygon does on the screen.
+  double area = 0;
+  for (int i = 1; i + 1 < n; ++i) {
+    const double e1x = double(poly[i].pos[0]) - poly[0].pos[0], e1y = double(poly[i].pos[1]) - poly[0].pos[1];
+    const double e2x = double(poly[i + 1].pos[0]) - poly[0].pos[0], e2y = double(poly[i + 1].pos[1]) - poly[0].pos[1];
+    area += e1x * e2y - e2x * e1y;
+  }
+  const Facing facing = area > 0 ? Facing::Front : area < 0 ? Facing::Back : Facing::Degenerate;
+  if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
+  if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front)) return;
+  if (fill_ == FillMode::Wireframe) {
+    for (int i = 0; i < n; ++i) drawLine(poly[i], poly[(i + 1) % n]);
+    return;
+  }
+  for (int i = 1; i + 1 < n; ++i) drawProjectedTriangle(poly[0], poly[i], poly[i + 1], provoking, &facing);
+}
+
+void SoftwareDevice::drawProjectedTriangle(const TransformedVertex& a, const TransformedVertex& b,
+                                           const TransformedVertex& c, const TransformedVertex& provoking,
+                                           const Facing* decided) {
+  if (!vertexUsable(a) || !vertexUsable(b) || !vertexUsable(c)) return;
+  if (!decided) {
+    const Facing facing = triangleFacing(a, b, c);
+    if (facing == Facing::Degenerate && fill_ == FillMode::Solid) return;
+    if ((cull_ == Cull::Ccw && facing == Facing::Back) || (cull_ == Cull::Cw && facing == Facing::Front))
+      return;
+    if (fill_ == FillMode::Point) {
+      drawPoint(a);
+      drawPoint(b);
+      drawPoint(c);
+      return;
+    }
+    if (fill_ == FillMode::Wireframe) {
+      drawLine(a, b);
+      drawLine(b, c);
+      drawLine(c, a);
+      return;
+    }
   }
   TriangleEdges edges;
   Gradients g;
@@ -269,8 +317,12 @@ void SoftwareDevice::drawTriangle(const TransformedVertex& a, const TransformedV
 }
 
 void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVertex& b) {
-  if (!vertexUsable(a) || !vertexUsable(b)) return;
   TransformedVertex p = a, q = b;
+  if (a.outside | b.outside) {
+    if (a.outside & b.outside) return;
+    if (!clipLine(vertexProcessing_, p, q, a.outside | b.outside)) return;
+  }
+  if (!vertexUsable(p) || !vertexUsable(q)) return;
   if (!(insideGuardBand(p) && insideGuardBand(q)) && !clipLineToGuardBand(p, q)) return;
   Gradients g;
   setupLine(p, q, setup_, g);
@@ -279,11 +331,11 @@ void SoftwareDevice::drawLine(const TransformedVertex& a, const TransformedVerte
 }
 
 void SoftwareDevice::drawPoint(const TransformedVertex& v) {
-  if (!vertexUsable(v) || !insideGuardBand(v)) return;
+  // A point is kept or dropped whole, by its centre.
+  if (v.outside || !vertexUsable(v) || !insideGuardBand(v)) return;
   Gradients g;
-  setupPoint(v, setup_, g);
-  float size = v.pointSize > 0.0f ? std::min(v.pointSize, 64.0f) : pointSize_;
-  rasterizePoint(v.pos[0], v.pos[1], size, clip_, pixel_.affineSpan, pixel_, g);
+  setupPoint(v, v.pointSize, setup_, g);
+  rasterizePoint(v.pos[0], v.pos[1], v.pointSize, clip_, pixel_.affineSpan, pixel_, g);
 }
 
 }  // namespace vexlor::platform::gpu::soft

@@ -177,16 +177,29 @@ inline std::uint32_t applyWriteMask(std::uint32_t mask, std::uint32_t src, std::
   return (src & m) | (dst & ~m);
 }
 
-inline float fogFactor(const PixelContext& c, float z, float vertexFog) {
-  if (!c.tableFog) return std::clamp(vertexFog, 0.0f, 1.0f);
+// The fog factor at a pixel from the interpolated fog value: the vertices' factor, or with
+// table fog the eye depth the factor is worked out from.
+inline float fogFactor(const PixelContext& c, float fogValue) {
+  if (!c.tableFog) return std::clamp(fogValue, 0.0f, 1.0f);
   switch (c.fogMode) {
     case FogMode::Linear:
       return c.fogEnd == c.fogStart ? 1.0f
-                                    : std::clamp((c.fogEnd - z) / (c.fogEnd - c.fogStart), 0.0f, 1.0f);
-    case FogMode::Exp: return std::exp(-c.fogDensity * z);
-    case FogMode::Exp2: return std::exp(-(c.fogDensity * z) * (c.fogDensity * z));
+                                    : std::clamp((c.fogEnd - fogValue) / (c.fogEnd - c.fogStart), 0.0f, 1.0f);
+    case FogMode::Exp: return std::exp(-c.fogDensity * fogValue);
+    case FogMode::Exp2: return std::exp(-(c.fogDensity * fogValue) * (c.fogDensity * fogValue));
     default: return 1.0f;
   }
+}
+
+// colour x f + fog colour x (1 - f), f = fi / 255, each channel rounded once (a factor of
+// 255 leaves the colour as it is, 0 gives the fog colour); alpha is the colour's.
+inline std::uint32_t fogBlend(std::uint32_t color, std::uint32_t fogColor, std::uint32_t fi) {
+  std::uint32_t out = color & 0xFF000000U;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t t = channelOf(color, i) * fi + channelOf(fogColor, i) * (255 - fi) + 128;
+    out |= ((t + (t >> 8)) >> 8) << (8 * i);
+  }
+  return out;
 }
 
 inline std::uint32_t readTarget32(const PixelContext& c, const std::uint32_t* p) {
@@ -216,21 +229,25 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
   std::uint32_t texels[kMaxTextureStages];
   for (int x = x0; x < x1; ++x) {
     float fx = float(x) - g.refX;
-    std::uint32_t diffuse, specular;
-    if (g.flat) {
-      diffuse = g.flatDiffuse;
-      specular = g.flatSpecular;
-    } else {
-      diffuse = specular = 0;
-      for (int i = 0; i < 4; ++i) {
-        diffuse |= roundChannel(planeAt(g.diffuse[i], fx, fy)) << (8 * i);
-        specular |= roundChannel(planeAt(g.specular[i], fx, fy)) << (8 * i);
-      }
-    }
     float q = 1.0f, rhw = 1.0f;
     if (g.perspective) {
       rhw = planeAt(g.rhw, fx, fy);
       q = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+    }
+    std::uint32_t diffuse, specular;
+    if (g.flat) {
+      diffuse = g.flatDiffuse;
+      specular = g.flatSpecular;
+    } else if (g.perspective) {
+      diffuse = specular = 0;
+      for (int i = 0; i < 4; ++i) diffuse |= roundChannel(planeAt(g.diffuse[i], fx, fy) * q) << (8 * i);
+      if (c.readsSpecular)
+        for (int i = 0; i < 4; ++i) specular |= roundChannel(planeAt(g.specular[i], fx, fy) * q) << (8 * i);
+    } else {
+      diffuse = specular = 0;
+      for (int i = 0; i < 4; ++i) diffuse |= roundChannel(planeAt(g.diffuse[i], fx, fy)) << (8 * i);
+      if (c.readsSpecular)
+        for (int i = 0; i < 4; ++i) specular |= roundChannel(planeAt(g.specular[i], fx, fy)) << (8 * i);
     }
     for (int s = 0; s < c.stageCount; ++s) {
       const SamplerView* sv = c.samplers[s];
@@ -238,16 +255,26 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
       int set = c.stages[s].texCoordIndex;
       const Plane* tp = g.tex[set];
       float u = planeAt(tp[0], fx, fy) * q, v = planeAt(tp[1], fx, fy) * q;
+      float r = sv->cube ? planeAt(tp[2], fx, fy) * q : 0.0f;
+      float divide = 1.0f;
+      if (c.stages[s].projectBy >= 0) {
+        const float w = planeAt(tp[c.stages[s].projectBy], fx, fy) * q;
+        divide = w != 0.0f ? 1.0f / w : 0.0f;
+        u *= divide;
+        v *= divide;
+        r *= divide;
+      }
       float lod = 0.0f;
       if (c.needLod[s]) {
         float dudx = tp[0].dx, dvdx = tp[1].dx, dudy = tp[0].dy, dvdy = tp[1].dy;
         if (g.perspective) {
-          dudx = (tp[0].dx - u * g.rhw.dx) * q; dvdx = (tp[1].dx - v * g.rhw.dx) * q;
-          dudy = (tp[0].dy - u * g.rhw.dy) * q; dvdy = (tp[1].dy - v * g.rhw.dy) * q;
+          const float pu = u / divide, pv = v / divide;  // before the projection
+          dudx = (tp[0].dx - pu * g.rhw.dx) * q; dvdx = (tp[1].dx - pv * g.rhw.dx) * q;
+          dudy = (tp[0].dy - pu * g.rhw.dy) * q; dvdy = (tp[1].dy - pv * g.rhw.dy) * q;
         }
-        lod = computeLod(*sv, dudx, dvdx, dudy, dvdy);
+        lod = computeLod(*sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide);
       }
-      if (sv->cube) texels[s] = sampleCube(*sv, u, v, planeAt(tp[2], fx, fy) * q, lod);
+      if (sv->cube) texels[s] = sampleCube(*sv, u, v, r, lod);
       else texels[s] = sample2d(*sv, u, v, lod);
     }
     std::uint32_t color = c.stageCount > 0
@@ -261,12 +288,10 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
     }
     float z = planeAt(g.z, fx, fy);
     if (c.fog) {
-      float f = fogFactor(c, z, planeAt(g.fog, fx, fy));
-      std::uint32_t fi = std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
-      std::uint32_t out = color & 0xFF000000U;
-      for (int i = 0; i < 3; ++i)
-        out |= (mul255(channelOf(color, i), fi) + mul255(channelOf(c.fogColor, i), 255 - fi)) << (8 * i);
-      color = out;
+      float fogValue = planeAt(g.fog, fx, fy);
+      if (g.perspective && !g.flat) fogValue *= q;
+      float f = fogFactor(c, fogValue);
+      color = fogBlend(color, c.fogColor, std::uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f));
     }
     if (c.alphaTest && !compare(c.alphaFunc, color >> 24, c.alphaRef)) continue;
     if (drow && (c.depthTest || c.stencil)) {
@@ -453,7 +478,8 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
   bool addressOk = [&](TextureAddress a) { return a == TextureAddress::Wrap || a == TextureAddress::Clamp; }(sv.addressU) &&
                    (sv.addressV == TextureAddress::Wrap || sv.addressV == TextureAddress::Clamp);
   bool noMip = sv.mipFilter == TextureFilter::None || sv.levels == 1;
-  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f)
+  if (sv.cube || !(linear || point) || !addressOk || !noMip || sv.maxMipLevel != 0 || sv.lodBias != 0.0f ||
+      s0.projectBy >= 0)
     return general;
   if (rgb != Result2::Texture && rgb != Result2::TextureTimesDiffuse) return general;
   if (alpha != Result2::Texture && alpha != Result2::TextureTimesDiffuse && alpha != Result2::Diffuse) return general;
@@ -466,8 +492,8 @@ RoutineKey fastShape(PixelContext& c, const SamplerView* samplers) {
 // test that iterates this table; a new fast path is a new row.
 constexpr PixelRoutine kRoutines[] = {
     {{RoutineShape::General, false, false}, "general", genericSpan, genericSpan, nullptr},
-    {{RoutineShape::Fill, false, false}, "fill", untexturedSpan<false>, untexturedSpan<false>, nullptr},
-    {{RoutineShape::Fill, true, false}, "fill-blend", untexturedSpan<true>, untexturedSpan<true>, nullptr},
+    {{RoutineShape::Fill, false, false}, "fill", genericSpan, untexturedSpan<false>, nullptr},
+    {{RoutineShape::Fill, true, false}, "fill-blend", genericSpan, untexturedSpan<true>, nullptr},
     {{RoutineShape::Textured, false, false}, "textured-point", genericSpan, texturedSpan<false, false>,
      texturedRows<false, false>},
     {{RoutineShape::Textured, true, false}, "textured-point-blend", genericSpan, texturedSpan<true, false>,
@@ -485,7 +511,8 @@ static_assert(std::size(kRoutines) <= RoutineCounts::kMaxRoutines);
 std::span<const PixelRoutine> pixelRoutines() { return kRoutines; }
 
 void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthStencil,
-                         const SamplerView* samplers, bool forceGeneric, PixelContext& c) {
+                         const SamplerView* samplers, const TexCoordRouting& routing, bool forceGeneric,
+                         PixelContext& c) {
   using R = RenderState;
   c.color = target->data();
   c.colorPitch = target->pitch();
@@ -544,6 +571,14 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
   c.stageCount = prepareStages(st, c.stages);
   c.texSetMask = 0;
   c.texComponents = 2;
+  c.readsSpecular = c.specularAdd;
+  for (int s = 0; s < c.stageCount; ++s) {
+    StageSetup& stage = c.stages[s];
+    stage.texCoordIndex = routing.stage[s].slot;
+    stage.projectBy = routing.stage[s].projectBy;
+    for (const std::uint32_t* args : {stage.colorArg, stage.alphaArg})
+      for (int a = 0; a < 3; ++a) c.readsSpecular = c.readsSpecular || (args[a] & kTaSelectMask) == kTaSpecular;
+  }
   for (int s = 0; s < c.stageCount; ++s) {
     bool reads = stageReadsTexture(c.stages[s]) && samplers[s].bound;
     c.samplers[s] = reads ? &samplers[s] : nullptr;
@@ -551,7 +586,8 @@ void preparePixelContext(const DeviceState& st, Surface* target, Surface* depthS
     if (reads) {
       const SamplerView& sv = samplers[s];
       c.texSetMask |= 1u << c.stages[s].texCoordIndex;
-      if (sv.cube) c.texComponents = 3;
+      if (sv.cube) c.texComponents = std::max(c.texComponents, 3);
+      if (c.stages[s].projectBy >= 0) c.texComponents = std::max(c.texComponents, routing.components);
       c.needLod[s] = (sv.mipFilter != TextureFilter::None && sv.levels > 1) ||
                      sv.magFilter != sv.minFilter;
     }

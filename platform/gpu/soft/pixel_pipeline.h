@@ -14,6 +14,7 @@
 #include "platform/gpu/soft/span_kernels.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/texture_stages.h"
+#include "platform/gpu/soft/vertex_processing.h"
 
 namespace vexlor::platform::gpu::soft {
 
@@ -82,6 +83,7 @@ struct PixelContext {
   std::uint32_t writeMask = 0xF;
   // Colour sources.
   bool specularAdd = false;
+  bool readsSpecular = false;  // added, or a stage argument
   bool fog = false, tableFog = false;
   FogMode fogMode = FogMode::None;
   float fogStart = 0, fogEnd = 1, fogDensity = 1;
@@ -105,10 +107,11 @@ struct PixelContext {
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for
-// every stage that reads its texture. forceGeneric picks the general routine (tests
-// compare the two).
+// every stage that reads its texture; `routing` says where each stage's coordinates come
+// from. forceGeneric picks the general routine (tests compare the two).
 void preparePixelContext(const DeviceState& state, Surface* target, Surface* depthStencil,
-                         const SamplerView* samplers, bool forceGeneric, PixelContext& out);
+                         const SamplerView* samplers, const TexCoordRouting& routing, bool forceGeneric,
+                         PixelContext& out);
 
 // The general routine, exposed for the rasterizer's wireframe and point paths.
 void genericSpan(const PixelContext& ctx, const Gradients& g, int y, int x0, int x1);

@@ -66,12 +66,17 @@ bool setupTriangle(const TransformedVertex& v0, const TransformedVertex& v1,
   g.refY = v0.pos[1];
   auto pl = [&](double a0, double a1, double a2) { return plane3(a0, a1, a2, e1x, e1y, e2x, e2y, inv); };
   g.z = pl(v0.pos[2], v1.pos[2], v2.pos[2]);
+  if (options.depthBias != 0.0f || options.slopeScaleDepthBias != 0.0f)
+    g.z.a += options.depthBias + options.slopeScaleDepthBias * std::max(std::fabs(g.z.dx), std::fabs(g.z.dy));
   double w0 = v0.pos[3], w1 = v1.pos[3], w2 = v2.pos[3];
   g.perspective = !(w0 == w1 && w1 == w2);
   g.rhw = pl(w0, w1, w2);
   g.flat = options.flat;
   g.flatDiffuse = provoking.diffuse;
   g.flatSpecular = provoking.specular;
+  // Across a primitive whose rhw varies, attributes are interpolated as value x rhw.
+  const double m0 = g.perspective ? w0 : 1.0, m1 = g.perspective ? w1 : 1.0, m2 = g.perspective ? w2 : 1.0;
+  auto plw = [&](double a0, double a1, double a2) { return pl(a0 * m0, a1 * m1, a2 * m2); };
   if (options.flat) {
     for (int i = 0; i < 4; ++i) {
       g.diffuse[i] = Plane{channel(provoking.diffuse, i), 0, 0};
@@ -79,22 +84,18 @@ bool setupTriangle(const TransformedVertex& v0, const TransformedVertex& v1,
     }
     g.fog = Plane{provoking.fog, 0, 0};
   } else {
-    for (int i = 0; i < 4; ++i) {
-      g.diffuse[i] = pl(channel(v0.diffuse, i), channel(v1.diffuse, i), channel(v2.diffuse, i));
-      g.specular[i] = pl(channel(v0.specular, i), channel(v1.specular, i), channel(v2.specular, i));
-    }
-    g.fog = pl(v0.fog, v1.fog, v2.fog);
+    for (int i = 0; i < 4; ++i)
+      g.diffuse[i] = plw(channel(v0.diffuse, i), channel(v1.diffuse, i), channel(v2.diffuse, i));
+    if (options.specular)
+      for (int i = 0; i < 4; ++i)
+        g.specular[i] = plw(channel(v0.specular, i), channel(v1.specular, i), channel(v2.specular, i));
+    if (options.fog) g.fog = plw(v0.fog, v1.fog, v2.fog);
   }
   g.texSetMask = options.texSetMask;
   g.texComponents = options.texComponents;
   for (int s = 0; s < kMaxTextureCoordSets; ++s) {
     if (!(options.texSetMask & (1u << s))) continue;
-    for (int c = 0; c < options.texComponents; ++c) {
-      if (g.perspective)
-        g.tex[s][c] = pl(v0.tex[s][c] * w0, v1.tex[s][c] * w1, v2.tex[s][c] * w2);
-      else
-        g.tex[s][c] = pl(v0.tex[s][c], v1.tex[s][c], v2.tex[s][c]);
-    }
+    for (int c = 0; c < options.texComponents; ++c) g.tex[s][c] = plw(v0.tex[s][c], v1.tex[s][c], v2.tex[s][c]);
   }
   return true;
 }
@@ -116,37 +117,36 @@ void setupLine(const TransformedVertex& v0, const TransformedVertex& v1,
   g.refY = v0.pos[1];
   g.backFacing = false;
   g.z = pl(v0.pos[2], v1.pos[2]);
-  g.perspective = v0.pos[3] != v1.pos[3];
-  g.rhw = pl(v0.pos[3], v1.pos[3]);
+  g.z.a += options.depthBias;
+  const double w0 = v0.pos[3], w1 = v1.pos[3];
+  g.perspective = w0 != w1;
+  g.rhw = pl(w0, w1);
+  const double m0 = g.perspective ? w0 : 1.0, m1 = g.perspective ? w1 : 1.0;
+  auto plw = [&](double a0, double a1) { return pl(a0 * m0, a1 * m1); };
   g.flat = options.flat;
   g.flatDiffuse = v0.diffuse;
   g.flatSpecular = v0.specular;
   for (int i = 0; i < 4; ++i) {
     g.diffuse[i] = options.flat ? Plane{channel(v0.diffuse, i), 0, 0}
-                                : pl(channel(v0.diffuse, i), channel(v1.diffuse, i));
+                                : plw(channel(v0.diffuse, i), channel(v1.diffuse, i));
     g.specular[i] = options.flat ? Plane{channel(v0.specular, i), 0, 0}
-                                 : pl(channel(v0.specular, i), channel(v1.specular, i));
+                                 : plw(channel(v0.specular, i), channel(v1.specular, i));
   }
-  g.fog = pl(v0.fog, options.flat ? v0.fog : v1.fog);
+  g.fog = options.flat ? Plane{v0.fog, 0, 0} : plw(v0.fog, v1.fog);
   g.texSetMask = options.texSetMask;
   g.texComponents = options.texComponents;
   for (int s = 0; s < kMaxTextureCoordSets; ++s) {
     if (!(options.texSetMask & (1u << s))) continue;
-    for (int c = 0; c < options.texComponents; ++c) {
-      if (g.perspective)
-        g.tex[s][c] = pl(double(v0.tex[s][c]) * v0.pos[3], double(v1.tex[s][c]) * v1.pos[3]);
-      else
-        g.tex[s][c] = pl(v0.tex[s][c], v1.tex[s][c]);
-    }
+    for (int c = 0; c < options.texComponents; ++c) g.tex[s][c] = plw(v0.tex[s][c], v1.tex[s][c]);
   }
 }
 
-void setupPoint(const TransformedVertex& v, const SetupOptions& options, Gradients& g) {
+void setupPoint(const TransformedVertex& v, float size, const SetupOptions& options, Gradients& g) {
   g.refX = v.pos[0];
   g.refY = v.pos[1];
   g.backFacing = false;
   g.perspective = false;
-  g.z = Plane{v.pos[2], 0, 0};
+  g.z = Plane{v.pos[2] + options.depthBias, 0, 0};
   g.rhw = Plane{v.pos[3], 0, 0};
   g.fog = Plane{v.fog, 0, 0};
   g.flat = true;
@@ -160,6 +160,15 @@ void setupPoint(const TransformedVertex& v, const SetupOptions& options, Gradien
   g.texComponents = options.texComponents;
   for (int s = 0; s < kMaxTextureCoordSets; ++s)
     for (int c = 0; c < 4; ++c) g.tex[s][c] = Plane{v.tex[s][c], 0, 0};
+  if (options.sprite) {
+    // Pixel x samples u = (x - left edge) / size, the left edge half the size left of the
+    // centre; v the same way down.
+    const float step = 1.0f / std::max(size, 1.0f);
+    for (int s = 0; s < kMaxTextureCoordSets; ++s) {
+      g.tex[s][0] = Plane{0.5f, step, 0};
+      g.tex[s][1] = Plane{0.5f, 0, step};
+    }
+  }
 }
 
 }  // namespace vexlor::platform::gpu::soft

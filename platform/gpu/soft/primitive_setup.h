@@ -14,8 +14,8 @@ struct Plane {
 };
 
 // What the pixel pipeline interpolates over one primitive. Colours are in 0..255.
-// With perspective set, texture coordinates and rhw are stored multiplied by rhw and
-// divided back per pixel.
+// With perspective set, colours, fog and texture coordinates are stored multiplied by rhw
+// and divided back per pixel (by the rhw plane's value there).
 struct Gradients {
   float refX = 0, refY = 0;
   Plane z, rhw, fog;
@@ -46,6 +46,10 @@ struct SetupOptions {
   std::uint32_t texSetMask = 0;
   int texComponents = 2;
   bool flat = false;
+  bool specular = true;  // the specular colour is read (added, or a stage argument)
+  bool fog = true;       // the fog plane is read
+  float depthBias = 0, slopeScaleDepthBias = 0;
+  bool sprite = false;   // points carry texture coordinates 0..1 across their square
 };
 
 enum class Facing { Front, Back, Degenerate };
@@ -64,7 +68,8 @@ bool setupTriangle(const TransformedVertex& v0, const TransformedVertex& v1,
 void setupLine(const TransformedVertex& v0, const TransformedVertex& v1,
                const SetupOptions& options, Gradients& g);
 
-// Constant gradients from one vertex.
-void setupPoint(const TransformedVertex& v, const SetupOptions& options, Gradients& g);
+// Constant gradients from one vertex, or for a point sprite of `size` pixels texture
+// coordinates running from (0, 0) at its top-left corner to (1, 1) at its bottom right.
+void setupPoint(const TransformedVertex& v, float size, const SetupOptions& options, Gradients& g);
 
 }  // namespace vexlor::platform::gpu::soft

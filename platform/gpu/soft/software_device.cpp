@@ -142,7 +142,7 @@ Result SoftwareDevice::createSwapChain(PresentParameters& params) {
   renderTargets_[0] = backBuffers_[0];
   depthStencil_ = autoDepth_;
   resetDeviceState(state_, params.enableAutoDepthStencil);
-  dirty_ = kDirtyAll;
+  dirty_ = vertexDirty_ = kDirtyAll;
   state_.viewport = Viewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
   state_.scissor = Rect{0, 0, std::int32_t(params.backBufferWidth), std::int32_t(params.backBufferHeight)};
   for (int i = 0; i < 256; ++i) {
@@ -345,6 +345,7 @@ Result SoftwareDevice::setRenderTarget(std::uint32_t index, Surface* surface) {
   dirty_ |= kDirtyTargets;
   if (index == 0) {
     dirty_ |= kDirtyViewport;
+    vertexDirty_ |= kDirtyViewport;
     // A new first target resets the viewport and scissor to cover it.
     state_.viewport = Viewport{0, 0, surface->width(), surface->height(), 0.0f, 1.0f};
     state_.scissor = Rect{0, 0, std::int32_t(surface->width()), std::int32_t(surface->height())};

@@ -15,6 +15,7 @@
 #include "platform/gpu/soft/clipping.h"
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/pixel_pipeline.h"
+#include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/routine_counts.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/vertex_fetch.h"
@@ -154,6 +155,8 @@ class SoftwareDevice final : public Device {
     forceGeneric_ = on;
     dirty_ |= kDirtyRoutine;
   }
+  // The pixel routine the last draw took (a row of pixelRoutines()).
+  int lastRoutine() const { return pixel_.routine; }
   // How many draws the row `routine` of pixelRoutines() shaded.
   std::uint64_t routineDraws(int routine) const { return routineCounts_.draws(routine); }
 
@@ -195,6 +198,11 @@ class SoftwareDevice final : public Device {
                       Format indexFormat, std::uint32_t vertexCount);
   void drawTriangle(const TransformedVertex& a, const TransformedVertex& b,
                     const TransformedVertex& c, const TransformedVertex& provoking);
+  // A triangle inside the clip planes, projected; `facing` decided already for the pieces
+  // of a clipped one (null: from the triangle itself).
+  void drawProjectedTriangle(const TransformedVertex& a, const TransformedVertex& b,
+                             const TransformedVertex& c, const TransformedVertex& provoking,
+                             const Facing* facing);
   void drawLine(const TransformedVertex& a, const TransformedVertex& b);
   void drawPoint(const TransformedVertex& v);
 
@@ -218,8 +226,10 @@ class SoftwareDevice final : public Device {
   DrawStatistics stats_;
   bool forceGeneric_ = false;
 
-  // The prepared set-up, valid for the state as it is except for the dirty parts.
+  // The prepared set-up, valid for the state as it is except for the dirty parts. Vertex
+  // processing keeps its own record: pre-transformed draws leave it stale.
   std::uint32_t dirty_ = kDirtyAll;
+  std::uint32_t vertexDirty_ = kDirtyAll;
   int preparedSamplers_ = 0;  // samplers_[0 .. n - 1] belong to the stages that run
   std::array<SamplerView, kMaxTextureStages> samplers_;
   PixelContext pixel_;
@@ -233,7 +243,6 @@ class SoftwareDevice final : public Device {
   Cull cull_ = Cull::None;
   std::uint32_t minIndex_ = 0;
   FillMode fill_ = FillMode::Solid;
-  float pointSize_ = 1.0f;
 };
 
 }  // namespace vexlor::platform::gpu::soft

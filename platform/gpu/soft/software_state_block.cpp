@@ -104,7 +104,7 @@ Result SoftwareStateBlock::capture() {
 Result SoftwareStateBlock::apply() {
   if (device_->recordingBlock_) return kInvalidCall;
   copy(values_, device_->state_);
-  device_->dirty_ = SoftwareDevice::kDirtyAll;
+  device_->dirty_ = device_->vertexDirty_ = SoftwareDevice::kDirtyAll;
   return kOk;
 }
 

@@ -32,7 +32,11 @@ Result SoftwareDevice::change(StatePiece piece, Write write) {
   }
   // Writing the value a state already has (sprites set theirs before every batch) keeps
   // what was prepared.
-  if (write(state_)) dirty_ |= dirtyBits(piece.kind);
+  if (write(state_)) {
+    const std::uint32_t bits = dirtyBits(piece.kind);
+    dirty_ |= bits;
+    vertexDirty_ |= bits;
+  }
   return kOk;
 }
 

@@ -12,7 +12,8 @@ struct StageSetup {
   std::uint32_t colorArg[3] = {};  // arg0, arg1, arg2
   std::uint32_t alphaArg[3] = {};
   bool toTemp = false;
-  int texCoordIndex = 0;
+  int texCoordIndex = 0;  // the slot of the primitive's coordinates the stage reads
+  int projectBy = -1;     // a projected texture: the component the others are divided by
   std::uint32_t constant = 0;
 };
 

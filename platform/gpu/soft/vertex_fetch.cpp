@@ -8,6 +8,16 @@ namespace vexlor::platform::gpu::soft {
 
 namespace {
 
+int declTypeComponents(DeclType t) {
+  switch (t) {
+    case DeclType::Float1: return 1;
+    case DeclType::Float2: case DeclType::Short2: case DeclType::Short2N: case DeclType::UShort2N:
+    case DeclType::Float16x2: return 2;
+    case DeclType::Float3: case DeclType::UDec3: case DeclType::Dec3N: return 3;
+    default: return 4;
+  }
+}
+
 float halfToFloat(std::uint16_t h) {
   std::uint32_t sign = (h & 0x8000u) << 16, exp = (h >> 10) & 31, mant = h & 1023;
   std::uint32_t bits;
@@ -127,6 +137,7 @@ bool compileVertexInput(const VertexDeclaration& decl, const StreamView* streams
     slot->stride = s.stride;
     slot->type = el.type;
     slot->present = true;
+    if (el.usage == DeclUsage::TexCoord) out.texComponents[el.usageIndex] = declTypeComponents(el.type);
   }
   if (!out.position.present) return false;
   return true;
@@ -153,6 +164,7 @@ void fetchVertices(const VertexInput& in, std::uint32_t first, std::uint32_t cou
     else v.pointSize = -1.0f;  // use the render state
     if (in.fog.present) { readFloats(in.fog, index, scratch); v.fog = scratch[0]; }
     else v.fog = 1.0f;
+    v.outside = 0;
     for (int t = 0; t < kMaxTextureCoordSets; ++t) {
       if (in.tex[t].present) {
         readFloats(in.tex[t], index, v.tex[t]);

@@ -12,14 +12,17 @@ namespace vexlor::platform::gpu::soft {
 
 // The record every later stage works on. Fetch fills it from the vertex data; vertex
 // processing turns `pos` into screen x, y, z and rhw (pre-transformed vertices already
-// are) and fills diffuse, specular and fog when it computes them.
+// are), keeps the clip-space position and the clip planes the vertex lies outside, and
+// fills colours, fog, point size and texture coordinates when it computes them.
 struct TransformedVertex {
-  float pos[4];       // x, y, z, rhw after processing
+  float pos[4];       // x, y, z, rhw after processing (of a vertex inside every plane)
+  float clip[4];      // clip-space x, y, z, w (untransformed vertices)
   float normal[3];
   std::uint32_t diffuse;
   std::uint32_t specular;
-  float fog;          // 1 = no fog
-  float pointSize;
+  float fog;          // the fog factor (1 = no fog), or with table fog the eye depth
+  float pointSize;    // in pixels after processing; negative from fetch: the render state's
+  std::uint32_t outside;  // the clip planes (ClipPlanes) the vertex lies outside
   float tex[kMaxTextureCoordSets][4];
 };
 
@@ -39,6 +42,7 @@ struct VertexInput {
   };
   Element position, normal, diffuse, specular, pointSize, fog;
   Element tex[kMaxTextureCoordSets];
+  int texComponents[kMaxTextureCoordSets] = {};  // 1 to 4, 0 for a set the vertex lacks
   bool pretransformed = false;
   bool hasDiffuse = false, hasSpecular = false;
   // The number of vertices every used stream can supply.
