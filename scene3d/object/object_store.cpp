@@ -129,7 +129,19 @@ bool storeMesh(int n, std::unique_ptr<Mesh> mesh) {
   return true;
 }
 
-void setUpObject(Object& o, float size) {
+namespace {
+
+// The camera frames each new object while auto-framing is on. The entry belongs to the
+// camera module's slot; a build whose camera slot has no such entry frames nothing.
+template <typename Camera>
+void autoFrame(const Camera& camera, float size) {
+  if constexpr (requires { camera.AutoFrameObject; })
+    if (camera.AutoFrameObject) camera.AutoFrameObject(0, 0, 0, size);
+}
+
+}  // namespace
+
+void setUpObject(Object& o, std::optional<float> size) {
   o.buildLists();
   AnimationSet* set = o.animationSet.get();
   if (set && !set->first) {
@@ -160,9 +172,10 @@ void setUpObject(Object& o, float size) {
   o.freeRotation = false;
   rebuildWorldMatrix(o);
   computeBounds(o);
-  o.setUpSize = size;
+  o.setUpSize = size ? *size : o.radius;
   o.changed = true;
   objectState().manager.queue();
+  autoFrame(GetLinkTable().camera, o.setUpSize);
 }
 
 Object* installLoadedObject(int n, std::unique_ptr<Object> object) {
@@ -171,8 +184,7 @@ Object* installLoadedObject(int n, std::unique_ptr<Object> object) {
     return nullptr;
   }
   Object* o = storeObject(n, std::move(object));
-  if (o) setUpObject(*o, 0);
-  if (o) o->setUpSize = o->radius;
+  if (o) setUpObject(*o, std::nullopt);
   return o;
 }
 
@@ -190,6 +202,12 @@ std::string textureFolder(const std::string& file) {
 }
 
 std::string temporaryMediaFolder() {
+  // The folder the engine unpacks its media to, when it has one.
+  if (const CoreData* core = objectState().core; core && core->mediaFolder[0]) {
+    std::string folder(core->mediaFolder, strnlen(core->mediaFolder, sizeof core->mediaFolder));
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+  }
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";

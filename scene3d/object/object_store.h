@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ bool storeMesh(int n, std::unique_ptr<Mesh> mesh);
 // The set-up every new object goes through: mesh and limb lists, bones bound by name
 // (when there is no animation set or its first animation is keyframed), an empty
 // animation set dropped, rest vertex copies, placement at the origin unrotated at full
-// scale, bounds, and the manager told. `size` is the size the object was made with.
-void setUpObject(Object& object, float size);
+// scale, bounds, the manager told, and the camera asked to frame it. `size` is the size
+// the object was made with; none for loaded and copied objects, which take their bounding
+// radius.
+void setUpObject(Object& object, std::optional<float> size);
 
 // Takes the records a model reader built (a VXO image or a converter) under a free
 // number: the set-up, or 7018 (and nothing stored) when there is no root frame.

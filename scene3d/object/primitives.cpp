@@ -337,8 +337,7 @@ void MakeObjectFromMesh(int n, int mesh, int imageNumber) {
     destroyObject(n);
     return RaiseRuntimeError(kMeshMemoryFailed);
   }
-  setUpObject(*o, 0);
-  o->setUpSize = o->radius;
+  setUpObject(*o, std::nullopt);
   textureWithImage(*o, imageNumber);
 }
 
@@ -420,8 +419,7 @@ void MakeObjectFromLimb(int n, int sourceNumber, int limb, int mode) {
     destroyObject(n);
     return RaiseRuntimeError(kMeshMemoryFailed);
   }
-  setUpObject(*o, 0);
-  o->setUpSize = o->radius;
+  setUpObject(*o, std::nullopt);
 }
 
 void MakeObjectNewMesh(int n, int vertexFormat, int vertexCount, int indexCount) {
