@@ -233,6 +233,12 @@ void loadTextures(Object& o, const std::string& folder, int divide) {
     for (MeshTexture& t : m->textures) {
       t.image = loadTextureImage(t.fileName, folder, divide);
       t.texture = t.image ? image::imageTexture(t.image) : nullptr;
+      // A stage saved untextured (select the colour) shows its texture once it has one:
+      // texture times colour. Other operations (adding a light map, ...) stay as saved.
+      if (t.texture && t.colorOp == 2) {
+        t.colorOp = 4;
+        t.colorArg = 2;
+      }
     }
     for (MultiMaterial& mm : m->multiMaterials) {
       const int image = loadTextureImage(mm.name, folder, divide);

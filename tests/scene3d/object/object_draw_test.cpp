@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "image/image_module.h"
 #include "platform/gpu/device.h"
+#include "platform/imagefile/image_file.h"
 #include "support/gl_reference.h"
 #include "support/image_compare.h"
 #include "support/scene3d_reference.h"
@@ -163,6 +165,44 @@ TEST_F(ObjectDrawTest, RenderStatesAreSetOnlyWhenTheyChange) {
   rootMesh(2).wireframe = true;
   link.DrawOpaque();
   EXPECT_EQ(manager.stateChanges() - two, one + 1);
+}
+
+TEST_F(ObjectDrawTest, TexturesComeFromTheModelsFolderAndGoWithTheirImage) {
+  // The image module, wired after the object module as start-up does, so that it tells the
+  // objects when it releases a texture.
+  ImageLink images{};
+  fillImageLink(images);
+  images.life.Constructor(0, 0, 0, 0);
+  images.life.SetErrorHandler(&errorCell);
+  images.life.PassCoreData(core);
+  namespace imf = platform::imagefile;
+  imf::Image red;
+  red.format = imf::PixelFormat::A8R8G8B8;
+  red.width = red.height = 4;
+  red.levels.push_back({4, 4, 16, std::vector<std::uint8_t>(64, 0)});
+  for (int i = 0; i < 16; ++i) std::memcpy(red.levels[0].bytes.data() + 4 * i, "\x00\x00\xFF\xFF", 4);
+  std::string error;
+  ASSERT_TRUE(imf::saveFile(path("red.png"), *imf::fileKindFromName("red.png"), red, error)) << error;
+
+  MakeObjectBox(1, 2, 2, 2);
+  object::setName(rootMesh(1).textures[0].fileName, "red.png");
+  SaveObject(path("square.vxo").c_str(), 1);
+  DeleteObject(1);
+  LoadObject(path("square.vxo").c_str(), 1);
+  ASSERT_EQ(errorCell, 0);
+  object::MeshTexture& t = rootMesh(1).textures[0];
+  ASSERT_NE(t.texture, nullptr);
+  rootMesh(1).lighting = false;
+  const ObjectLink& link = GetLinkTable().object;
+  link.DrawOpaque();
+  EXPECT_EQ(pixel(32, 32), 0xFF0000u);  // the white box, modulated by the red texture
+
+  image::removeImage(t.image);
+  EXPECT_EQ(t.texture, nullptr);
+  EXPECT_EQ(t.image, 0);
+  link.DrawOpaque();
+  EXPECT_EQ(pixel(32, 32), 0xFFFFFFu);  // as if it never had one
+  images.life.Destructor();
 }
 
 TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {
