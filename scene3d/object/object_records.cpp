@@ -151,6 +151,7 @@ bool sampleMatrix(const std::vector<MatrixKey>& keys, float t, Mat4& out) {
 bool sampleAnimation(const Animation& a, float t, const Mat4& base, Mat4& out) {
   if (!a.keyframed) {
     if (a.frameIndex.empty() || a.perRowCount <= 0) return false;
+    if (!(t >= 0)) t = 0;  // NaN too: it would make no index at all
     const std::size_t frame =
         std::size_t(std::clamp(t, 0.0f, float(a.frameIndex.size() - 1)));
     const std::int32_t row = a.frameIndex[frame];

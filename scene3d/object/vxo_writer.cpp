@@ -89,6 +89,21 @@ void writeFrames(Sink& s, const Frame* first);
 
 void writeMaterial(Sink& s, std::int32_t code, const gpu::Material& m) { s.blockRaw(code, m); }
 
+// A count block, then a list block holding each record's own block list and, after the
+// last, one more end marker.
+template <typename Record, typename WriteOne>
+void writeRecordList(Sink& s, std::int32_t countCode, std::int32_t listCode,
+                     const std::vector<Record>& records, WriteOne writeOne) {
+  s.block(countCode, std::int32_t(records.size()));
+  const std::size_t at = s.open(listCode);
+  for (const Record& r : records) {
+    writeOne(r);
+    s.end();
+  }
+  s.end();
+  s.close(at);
+}
+
 void writeMesh(Sink& s, const Mesh& m) {
   s.blockU32(111, m.fvf);
   s.block(112, m.vertexSize);
@@ -112,9 +127,7 @@ void writeMesh(Sink& s, const Mesh& m) {
   s.block(118, m.drawVertexCount);
   s.block(119, m.drawPrimitiveCount);
 
-  s.block(121, std::int32_t(m.bones.size()));
-  std::size_t at = s.open(122);
-  for (const Bone& b : m.bones) {
+  writeRecordList(s, 121, 122, m.bones, [&](const Bone& b) {
     s.blockString(301, b.name);
     const std::int32_t n = b.influenceCount();
     s.block(302, n);
@@ -125,36 +138,21 @@ void writeMesh(Sink& s, const Mesh& m) {
       s.bytes(b.weights.data(), std::size_t(n) * 4);
     }
     s.blockRaw(305, b.offset);
-    s.end();
-  }
-  s.end();
-  s.close(at);
-
+  });
   s.blockByte(125, m.usesMaterial);
   writeMaterial(s, 126, m.material);
-  s.block(127, std::int32_t(m.textures.size()));
-  at = s.open(128);
-  for (const MeshTexture& t : m.textures) {
+  writeRecordList(s, 127, 128, m.textures, [&](const MeshTexture& t) {
     s.blockString(141, t.fileName);
     for (int i = 0; i < 12; ++i) s.block(142 + i, t.*kStageSettingOrder[i]);
-    s.end();
-  }
-  s.end();
-  s.close(at);
-
+  });
   s.blockByte(123, m.subMaterialMode);
-  s.block(124, std::int32_t(m.multiMaterials.size()));
-  at = s.open(139);
-  for (const MultiMaterial& mm : m.multiMaterials) {
+  writeRecordList(s, 124, 139, m.multiMaterials, [&](const MultiMaterial& mm) {
     s.blockString(161, mm.name);
     writeMaterial(s, 162, mm.material);
     s.block(163, mm.startIndex);
     s.block(164, mm.indexCount);
     s.block(165, mm.primitiveCount);
-    s.end();
-  }
-  s.end();
-  s.close(at);
+  });
 
   s.blockByte(129, m.wireframe);
   s.blockByte(130, m.lighting);
