@@ -60,8 +60,10 @@ class In {
   // A stored array of n records of `each` bytes.
   template <typename T>
   bool array(std::vector<T>& out, std::int64_t n, std::uint64_t each = sizeof(T)) {
-    if (n < 0 || std::uint64_t(n) * each > left()) return false;
+    // Divided, not multiplied: a product of two stored counts can pass 64 bits.
+    if (n < 0 || (each && std::uint64_t(n) > left() / each)) return false;
     out.assign(std::size_t(n), T{});
+    if (each == sizeof(T)) return bytes(out.data(), std::uint64_t(n) * each);
     for (T& v : out)
       if (!bytes(&v, each)) return false;
     return true;
