@@ -4,13 +4,14 @@
 //             through RaiseRuntimeError), PassCoreData, RefreshD3D (0 releases the
 //             manager's buffers, 1 has them made again at the next draw). Module table row
 //             "object": set-up 20, tear-down 5, refresh 11.
-// CoreData    reads  renderingCamera, fogEnabled, ResolveMediaPath, UnlockMediaFile,
-//             RelockMediaFile
+// CoreData    reads  renderingCamera, fogEnabled, mediaFolder, ResolveMediaPath,
+//             UnlockMediaFile, RelockMediaFile
 //             writes cameraPosition (the rendering camera's, at each pass), polygonsDrawn
 //             and drawCalls (each draw), objectCounters (0: objects, 1: objects drawn,
 //             2: meshes drawn; counts 1 and 2 restart at each Update)
 // Calls       display.GetDevice (through displayDevice()); the image module's services
-//             (loadInternalImage, imageTexture) for mesh textures
+//             (loadInternalImage, imageTexture) for mesh textures; camera.AutoFrameObject
+//             after each object's set-up, once the camera's slot offers it
 // Offers      ObjectLink: Update (world and limb matrices, animation keys at the current
 //             frame), DrawOpaque, DrawSorted (ghosted and transparent objects, farthest
 //             first), DrawOverlay (objects locked to the screen, then those drawn without
