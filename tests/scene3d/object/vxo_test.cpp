@@ -2,6 +2,7 @@
 // for the reader's rules, and damaged files, which are refused whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -441,6 +442,21 @@ TEST_F(VxoFiles, LoadingByExtension) {
   errorCell = 0;
   LoadObject(path("ship.x").c_str(), 0);
   EXPECT_EQ(errorCell, 7006);
+}
+
+TEST_F(VxoFiles, TexturesComeFromTheModelsFolder) {
+  EXPECT_EQ(object::textureFolder("models/ships/ship.vxo"), "models/ships/");
+  EXPECT_EQ(object::textureFolder("models\\ship.x"), "models\\");
+  EXPECT_EQ(object::textureFolder("ship.vxo"), "");
+  // MDL models unpack their skins to the temporary media folder: the engine's own when it
+  // has one.
+  CoreData* core = GetCoreData();
+  std::snprintf(core->mediaFolder, sizeof core->mediaFolder, "%s", folder.string().c_str());
+  EXPECT_EQ(object::textureFolder("models/ship.MDL"), folder.string() + "/");
+  core->mediaFolder[0] = 0;
+  const std::string temporary = object::textureFolder("ship.mdl");
+  EXPECT_EQ(temporary, (fs::temp_directory_path() / "vxldata").string() + "/");
+  EXPECT_TRUE(fs::is_directory(temporary));
 }
 
 TEST_F(VxoFiles, ADamagedFileChangesNothing) {
