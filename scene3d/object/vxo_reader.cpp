@@ -389,10 +389,12 @@ bool framesAreSound(Frame* root, int depth) {
 
 bool animationsAreSound(const AnimationSet* set) {
   if (!set) return true;
+  // A baked table is written back with its counts, and read by them: counts that could not
+  // be read again, or a table of another size, are refused here already.
   for (const Animation* a = set->first.get(); a; a = a->next.get()) {
     if (a->keyframed == 0 &&
-        std::uint64_t(a->matrices.size()) !=
-            std::uint64_t(std::max(a->rowCount, 0)) * std::uint64_t(std::max(a->perRowCount, 0)))
+        (a->rowCount < 0 || a->perRowCount < 0 ||
+         std::uint64_t(a->matrices.size()) != std::uint64_t(a->rowCount) * std::uint64_t(a->perRowCount)))
       return false;
   }
   return true;

@@ -341,6 +341,13 @@ const Damage kDamages[] = {
     {"negative key count", [](Bytes& b) { put32(b, findHeader(b, 212, 4) + 8, -2); }},
     {"stored frame count beyond the file", [](Bytes& b) { put32(b, findHeader(b, 138, 4, findHeader(b, 120, 4)) + 8, 1 << 28); }},
     {"baked table larger than the file", [](Bytes& b) { put32(b, findHeader(b, 403, 4) + 8, 0x7FFFFFFF); }},
+    // Found by the fuzzer: a negative per-row count with the table left out was taken, and
+    // the image written from it could not be read again.
+    {"negative baked per-row count, no table",
+     [](Bytes& b) {
+       put32(b, findHeader(b, 404, 4) + 8, -1);
+       put32(b, findHeader(b, 405, 384), 4244);
+     }},
     {"unknown block larger than the file", [](Bytes& b) { put32(b, findHeader(b, 111, 4), 4242); put32(b, findHeader(b, 4242, 4) + 4, 1 << 30); }},
     {"negative unknown block size", [](Bytes& b) { put32(b, findHeader(b, 117, 4), 4243); put32(b, findHeader(b, 4243, 4) + 4, -8); }},
 };
