@@ -357,6 +357,8 @@ bool declarationFits(const Mesh& m) {
 
 bool meshIsSound(const Mesh& m) {
   if (m.vertexCount < 0 || m.vertexSize < 0 || m.indexCount < 0) return false;
+  // Vertices of no size would let a count of any size through with no bytes behind it.
+  if (m.vertexCount > 0 && m.vertexSize == 0) return false;
   if (std::uint64_t(m.vertices.size()) != std::uint64_t(m.vertexCount) * std::uint64_t(m.vertexSize))
     return false;
   if (std::int64_t(m.indices.size()) != m.indexCount) return false;

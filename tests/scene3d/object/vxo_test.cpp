@@ -363,6 +363,28 @@ TEST(VxoFormat, DamagedFilesAreRefusedWhole) {
   }
 }
 
+// Found by the fuzzer: vertices of no size under a declaration without elements let a
+// vertex count of any size through with no data behind it, and everything that walks the
+// vertices then ran for billions of rounds.
+TEST(VxoFormat, VerticesWithoutSizeAreRefused) {
+  Bytes declaration(520, 0);
+  std::memcpy(declaration.data(), &gpu::kDeclEnd, sizeof gpu::kDeclEnd);
+  auto file = [&](std::int32_t count) {
+    Image mesh;
+    mesh.blockI32(111, 0).blockI32(112, 0).blockI32(113, count).blockI32(114, 0);
+    mesh.i32(120).i32(4).raw(declaration.data(), declaration.size());
+    mesh.end();
+    Image frame;
+    frame.block(103, mesh).end();
+    Image image;
+    image.header().block(1, frame).block(2, emptyList()).end();
+    return image.bytes;
+  };
+  const Bytes empty = file(0), endless = file(0x7FFFFFFF);
+  EXPECT_TRUE(vxo::read(empty.data(), empty.size()));
+  EXPECT_FALSE(vxo::read(endless.data(), endless.size()));
+}
+
 // Stored frames nest meshes that nest frames again: deep nesting is refused, not recursed.
 TEST(VxoFormat, DeeplyNestedStoredFramesAreRefused) {
   Image inner = namedFrame("deepest");
