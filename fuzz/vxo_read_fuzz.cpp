@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!o) return 0;
   // What a load does next walks every frame and every vertex the file gave.
   o->buildLists();
-  bindBones(*o);
+  bindBones(*o, FrameNames(*o));
   computeBounds(*o);
   const std::vector<std::uint8_t> image = vxo::write(*o);
   std::unique_ptr<Object> again = vxo::read(image.data(), image.size());

@@ -13,8 +13,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-bool sameName(const Name& a, const Name& b) { return std::strcmp(a.data(), b.data()) == 0; }
-
 }  // namespace
 
 void setName(Name& name, const char* text, std::size_t length) {
@@ -339,17 +337,24 @@ void computeBounds(Object& o) {
   o.scaledCollisionRadius = o.collisionRadius * largest;
 }
 
-void bindBones(Object& o) {
+FrameNames::FrameNames(const Object& o) {
+  byName_.reserve(o.limbs.size());
+  for (Frame* f : o.limbs) byName_.try_emplace(std::string_view(f->name.data()), f);
+}
+
+Frame* FrameNames::find(const Name& name) const {
+  const auto it = byName_.find(std::string_view(name.data()));
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+void bindBones(Object& o, const FrameNames& names) {
   for (Mesh* m : o.meshes) {
     m->boneFrames.assign(m->bones.size(), nullptr);
     m->boneMatrices.assign(m->bones.size(), nullptr);
     for (std::size_t b = 0; b < m->bones.size(); ++b) {
-      for (Frame* f : o.limbs) {
-        if (sameName(f->name, m->bones[b].name)) {
-          m->boneFrames[b] = f;
-          m->boneMatrices[b] = &f->combined;
-          break;
-        }
+      if (Frame* f = names.find(m->bones[b].name)) {
+        m->boneFrames[b] = f;
+        m->boneMatrices[b] = &f->combined;
       }
     }
   }

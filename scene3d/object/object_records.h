@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/types.h"
@@ -330,8 +332,19 @@ void updateFrameMatrices(Object& object);
 // centre, the radius of the sphere about the centre that holds every vertex.
 void computeBounds(Object& object);
 
+// The first frame, in limb order, of each name among an object's limbs: looked up once per
+// name, so binding bones and animations costs no more than the names a file holds.
+class FrameNames {
+ public:
+  explicit FrameNames(const Object& object);  // from the limb list as built
+  Frame* find(const Name& name) const;        // null when no limb has that name
+
+ private:
+  std::unordered_map<std::string_view, Frame*> byName_;
+};
+
 // Binds each mesh's bones to the first frame, in limb order, of the same name.
-void bindBones(Object& object);
+void bindBones(Object& object, const FrameNames& names);
 
 // Byte offset of the position in a vertex (always 0) and of the normal, texture
 // coordinates and diffuse colour in a vertex of the format; -1 when absent.

@@ -148,16 +148,11 @@ void setUpObject(Object& o, std::optional<float> size) {
     o.animationSet.reset();
     set = nullptr;
   }
-  if (!set || set->first->keyframed) bindBones(o);
+  const FrameNames names(o);
+  if (!set || set->first->keyframed) bindBones(o, names);
   // Each animation drives the first frame of its name.
-  for (Animation* a = set ? set->first.get() : nullptr; a; a = a->next.get()) {
-    a->frame = nullptr;
-    for (Frame* f : o.limbs)
-      if (std::strcmp(f->name.data(), a->name.data()) == 0) {
-        a->frame = f;
-        break;
-      }
-  }
+  for (Animation* a = set ? set->first.get() : nullptr; a; a = a->next.get())
+    a->frame = names.find(a->name);
   for (Mesh* m : o.meshes) {
     if (m->restVertices.empty()) m->restVertices = m->vertices;
     // Ghosted meshes from a file make a ghosted object, drawn in the sorted pass.

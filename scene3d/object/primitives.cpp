@@ -382,14 +382,11 @@ void MakeObjectFromLimb(int n, int sourceNumber, int limb, int mode) {
         o->root->mesh.reset();
       // Bones stay only where the copy has a frame of their name.
       o->buildLists();
+      const FrameNames names(*o);
       for (Mesh* m : o->meshes) {
         std::vector<Bone> kept;
         for (Bone& b : m->bones)
-          for (Frame* f : o->limbs)
-            if (std::strcmp(f->name.data(), b.name.data()) == 0) {
-              kept.push_back(std::move(b));
-              break;
-            }
+          if (names.find(b.name)) kept.push_back(std::move(b));
         m->bones = std::move(kept);
       }
       // The animations of the copied limbs, by their matrix keys.
@@ -399,9 +396,7 @@ void MakeObjectFromLimb(int n, int sourceNumber, int limb, int mode) {
         set->length = source->animationSet->length;
         Animation* last = nullptr;
         for (const Animation* a = source->animationSet->first.get(); a; a = a->next.get()) {
-          bool found = false;
-          for (Frame* f : o->limbs) found = found || std::strcmp(f->name.data(), a->name.data()) == 0;
-          if (!found) continue;
+          if (!names.find(a->name)) continue;
           auto copy = std::make_unique<Animation>();
           copy->name = a->name;
           copy->matrixKeys = a->matrixKeys;

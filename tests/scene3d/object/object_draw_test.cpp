@@ -28,7 +28,8 @@ constexpr int kSize = 64;
 
 gpu::Matrix toDevice(const ref::Matrix& m) {
   gpu::Matrix r;
-  std::memcpy(&r, &m, sizeof r);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[i][j];
   return r;
 }
 

@@ -473,6 +473,26 @@ TEST_F(VxoFiles, LoadingByExtension) {
   EXPECT_EQ(errorCell, 7006);
 }
 
+TEST_F(VxoFiles, SetUpBindsBonesAndAnimationsToTheFirstLimbOfTheirName) {
+  std::unique_ptr<Object> records = richObject();
+  Frame& leg = *records->root->child->sibling;
+  leg.sibling = std::make_unique<Frame>();
+  setName(leg.sibling->name, "arm");  // a second limb of that name, later in limb order
+  Object* o = installLoadedObject(7, std::move(records));
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->limbCount(), 4);
+  Frame* arm = o->limbs[1];
+  ASSERT_STREQ(arm->name.data(), "arm");
+  const Mesh& m = *o->root->mesh;
+  ASSERT_EQ(m.boneFrames.size(), 2u);
+  EXPECT_EQ(m.boneFrames[0], arm);
+  EXPECT_EQ(m.boneMatrices[0], &arm->combined);
+  EXPECT_EQ(m.boneFrames[1], nullptr);  // no limb of its (empty) name
+  EXPECT_EQ(o->animationSet->first->frame, arm);
+  EXPECT_EQ(o->animationSet->first->next->frame, o->limbs[2]);
+  EXPECT_FLOAT_EQ(o->setUpSize, o->radius);  // loaded objects are framed by their bounds
+}
+
 TEST_F(VxoFiles, TexturesComeFromTheModelsFolder) {
   EXPECT_EQ(object::textureFolder("models/ships/ship.vxo"), "models/ships/");
   EXPECT_EQ(object::textureFolder("models\\ship.x"), "models\\");
