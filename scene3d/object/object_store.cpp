@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "image/image_module.h"
+#include "platform/audio/recorder.h"
 #include "scene3d/object/vxo.h"
 
 namespace vexlor::object {
@@ -203,12 +202,11 @@ std::string temporaryMediaFolder() {
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
   }
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  const std::filesystem::path folder = base / "vxldata";
-  std::filesystem::create_directories(folder, ec);
-  return folder.string() + "/";
+  // The engine's one private temporary folder (recordings go there too): made for this user
+  // alone, and refused when it is someone else's, so no other user can plant or read the
+  // files unpacked there.
+  const std::string folder = platform::audio::privateTempFolder("vxldata");
+  return folder.empty() ? std::string() : folder + "/";
 }
 
 namespace {

@@ -99,8 +99,9 @@ Object* installLoadedObject(int n, std::unique_ptr<Object> object);
 // The folder a model's textures come from: the file's own folder, or the temporary media
 // folder for ".mdl" files.
 std::string textureFolder(const std::string& file);
-// The engine's temporary media folder ("vxldata" under the system's temporary folder),
-// made when missing, with a trailing slash.
+// The engine's temporary media folder: its media unpack folder when it has one, else
+// "vxldata" in the user's temporary folder, private to the user and made when missing;
+// with a trailing slash (empty when no private folder can be had).
 std::string temporaryMediaFolder();
 // Every texture of every mesh loaded from the folder (as internal images, divided by
 // `divide`); textures that do not load stay empty.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -503,9 +504,17 @@ TEST_F(VxoFiles, TexturesComeFromTheModelsFolder) {
   std::snprintf(core->mediaFolder, sizeof core->mediaFolder, "%s", folder.string().c_str());
   EXPECT_EQ(object::textureFolder("models/ship.MDL"), folder.string() + "/");
   core->mediaFolder[0] = 0;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved = tmp ? tmp : "";
+  setenv("TMPDIR", folder.c_str(), 1);
   const std::string temporary = object::textureFolder("ship.mdl");
-  EXPECT_EQ(temporary, (fs::temp_directory_path() / "vxldata").string() + "/");
-  EXPECT_TRUE(fs::is_directory(temporary));
+  if (tmp)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(temporary, (folder / "vxldata").string() + "/");
+  ASSERT_TRUE(fs::is_directory(temporary));
+  EXPECT_EQ(fs::status(temporary).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(VxoFiles, ADamagedFileChangesNothing) {
