@@ -221,6 +221,7 @@ struct ObjectLink {
   // Lent to the image module (bound with its CoreData): drops every reference to a
   // texture before an image releases it.
   void (*ClearObjectsOfTextureRef)(platform::gpu::Texture* texture);
+  // Lent to the memory block module: meshes to and from plain vertex data.
   MeshDataLink meshData;
   // Lent to the camera module: fills `out` and returns true when the object exists.
   bool (*GetObjectOrientation)(int object, ObjectOrientation* out);

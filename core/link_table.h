@@ -20,6 +20,7 @@ void fillSoundLink(SoundLink& link);
 void fillMusicLink(UpdateLink& link);
 void fillBitmapLink(BitmapLink& link);
 void fillMultiplayerLink(ModuleLink& link);
+void fillObjectLink(ObjectLink& link);
 void fillVectorLink(VectorLink& link);
 void fillSystemLink(ModuleLink& link);
 void fillFileLink(ModuleLink& link);

@@ -108,7 +108,7 @@ constexpr ModuleRow kRows[] = {
                                       18, 3,  14, {kDisplay, kNo, kNo, kNo},                               0, {}},
   {kModuleMatrix,      "matrix",      lifeOf<&LinkTable::matrix>,  nullptr,
                                       19, 4,  13, {kDisplay, kImage, kNo, kNo},                            0, {}},
-  {kModuleObject,      "object",      lifeOf<&LinkTable::object>,  nullptr,
+  {kModuleObject,      "object",      lifeOf<&LinkTable::object>,  [](LinkTable& t) { fillObjectLink(t.object); },
                                       20, 5,  11, {kDisplay, kImage, Arg::Object3DHandle, Arg::WorldHandle}, 0, {}},
   {kModuleWorld,       "world",       lifeOf<&LinkTable::world>,   nullptr,
                                       21, 6,  0,  {kDisplay, kImage, Arg::Object3DHandle, Arg::WorldHandle}, 0, {}},

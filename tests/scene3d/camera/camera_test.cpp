@@ -12,11 +12,13 @@
 #include "scene3d/camera/camera_module.h"
 #include "scene3d/maths/maths3d.h"
 #include "scene3d/maths/vector_module.h"
+#include "scene3d/object/object_store.h"
 #include "support/scene3d_reference.h"
 #include "tests/scene3d/camera/scene_fixture.h"
 #include "vexlor/camera.h"
 #include "vexlor/gfx2d.h"
 #include "vexlor/input.h"
+#include "vexlor/primitives.h"
 #include "vexlor/vectors.h"
 
 namespace vexlor::testing {
@@ -350,6 +352,22 @@ TEST_F(CameraTest, TakesOnAnObjectsOrientation) {
   SetCameraToObjectOrientation(3);
   EXPECT_EQ(errorCell, 0);
   expectVectorNear(data(0).look, {0, 0, 1}, "unchanged");
+}
+
+
+// The same from a real object of the object module: its placement, turned a quarter round
+// the y axis, read as the object module gives it.
+TEST_F(CameraTest, TakesOnARealObjectsOrientation) {
+  MakeObjectBox(4, 1, 1, 1);
+  ASSERT_EQ(errorCell, 0);
+  object::findObject(4)->rotation = {0, 90, 0};
+  SetCameraToObjectOrientation(0, 4);
+  EXPECT_EQ(errorCell, 0);
+  expectVectorNear(data(0).look, {1, 0, 0}, "look");
+  expectVectorNear(data(0).right, {0, 0, -1}, "right");
+  EXPECT_FLOAT_EQ(CameraAngleY(0), 90.0f);
+  EXPECT_EQ(data(0).rotationOrderXYZ, 1);  // the object's order 0 is the camera's x, y, z
+  expectMatrixNear(data(0).rotation, ref::rotationY(-kPi / 2).m, "rotation");
 }
 
 }  // namespace
