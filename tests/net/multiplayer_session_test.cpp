@@ -152,6 +152,16 @@ TEST(MultiplayerSessions, EveryTypeArrivesByteExactToOneAndToAll) {
   m = bob->call(wait);
   EXPECT_EQ(field(m, "type"), "7") << m;
   EXPECT_EQ(bob->call("recvsound 5"), "ok err=0 hash=" + soundHash);
+
+  // A mesh, its vertex format and vertices compared.
+  const std::string meshMade = carol->call("makemesh 3 5");
+  const std::string meshHash = field(meshMade, "hash");
+  ASSERT_EQ(field(meshMade, "err"), "0") << meshMade;
+  ASSERT_NE(meshHash, "0");
+  EXPECT_EQ(carol->call("send 0 mesh 3 1"), "ok err=0");
+  m = bob->call(wait);
+  EXPECT_EQ(field(m, "type"), "8") << m;
+  EXPECT_EQ(bob->call("recvmesh 6"), "ok err=0 hash=" + meshHash);
 }
 
 TEST(MultiplayerSessions, TenThousandGuaranteedMessagesArriveInOrder) {

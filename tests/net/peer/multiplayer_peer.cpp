@@ -50,6 +50,16 @@ std::uint64_t soundHash(int sound) {
   return hash;
 }
 
+// The same for a mesh (vertex format, sizes, then the vertices).
+std::uint64_t meshHash(int mesh) {
+  MakeMemoryBlockFromMesh(6, mesh);
+  if (!MemoryBlockExist(6)) return 0;
+  const std::uint64_t hash =
+      testing::fnv1a(reinterpret_cast<const void*>(GetMemoryBlockPtr(6)), std::size_t(GetMemoryBlockSize(6)));
+  DeleteMemoryBlock(6);
+  return hash;
+}
+
 std::vector<std::uint8_t> pattern(int size, int seed) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
   std::uint32_t x = std::uint32_t(seed) * 2654435761u + 1;
@@ -189,6 +199,10 @@ std::string run(const std::string& line) {
         SendNetMessageBitmap(player, n, guaranteed);
       else
         SendNetMessageSound(player, n, guaranteed);
+    } else if (type == "mesh") {
+      int n = 0, guaranteed = 1;
+      in >> n >> guaranteed;
+      SendNetMessageMesh(player, n, guaranteed);
     }
     o << "ok err=" << gError;
   } else if (cmd == "flood") {
@@ -264,6 +278,26 @@ std::string run(const std::string& line) {
     MakeSoundFromMemoryBlock(n, 6);
     DeleteMemoryBlock(6);
     o << "ok err=" << gError << " hash=" << soundHash(n);
+  } else if (cmd == "makemesh") {
+    // A triangle with positions, normals and texture coordinates made through a memory block;
+    // its hash is taken from the block the mesh gives back.
+    int n = 0, seed = 0;
+    in >> n >> seed;
+    constexpr int kFormat = 0x112, kVertexBytes = 32, kVertices = 3;
+    MakeMemoryBlock(6, 12 + kVertices * kVertexBytes);
+    WriteMemoryBlockDword(6, 0, kFormat);
+    WriteMemoryBlockDword(6, 4, kVertexBytes);
+    WriteMemoryBlockDword(6, 8, kVertices);
+    for (int i = 0; i < kVertices * kVertexBytes / 4; ++i)
+      WriteMemoryBlockFloat(6, 12 + 4 * i, float((i * 7 + seed) % 19) / 4.0f);
+    MakeMeshFromMemoryBlock(n, 6);
+    DeleteMemoryBlock(6);
+    o << "ok err=" << gError << " hash=" << meshHash(n);
+  } else if (cmd == "recvmesh") {
+    int n = 0;
+    in >> n;
+    NetMessageMesh(n);
+    o << "ok err=" << gError << " hash=" << meshHash(n);
   } else if (cmd == "recvsound") {
     int n = 0;
     in >> n;
