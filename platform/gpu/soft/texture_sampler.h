@@ -32,6 +32,14 @@ struct SamplerView {
                 mipFilter = TextureFilter::None;
   float lodBias = 0;
   int maxMipLevel = 0;
+  // The level and filter choice worked out from the squared step without a logarithm
+  // (see levelFromSquaredStep): the squared steps at which the choice changes, each as a
+  // band [below, above] wide enough to hold the rounding of the logarithm's route. Inside
+  // a band the choice is left to that route itself, so both give the same texel.
+  bool quickLevels = false;
+  float magBelow = 0, magAbove = 0;  // around the switch from the mag to the min filter
+  int levelSteps = 0;                // bands for levels 1 .. levelSteps
+  float levelBelow[kMaxMipLevels] = {}, levelAbove[kMaxMipLevels] = {};
 };
 
 // The per-texel steps, shared with the fast pixel routines so both give the same bytes.
@@ -131,6 +139,10 @@ inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, fl
 // Prepares a sampler from a texture and its sampler states (decodes levels that changed).
 void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out);
 
+// Works out the level bands of a sampler whose levels, filters and bias are set
+// (prepareSampler does it).
+void prepareLevelBands(SamplerView& view);
+
 // Points a prepared sampler at its texture's texels again, decoding levels that changed
 // since (a sampler that reads the texture in place needs nothing).
 void refreshSamplerTexels(Texture* texture, SamplerView& view);
@@ -140,7 +152,21 @@ void refreshSamplerTexels(Texture* texture, SamplerView& view);
 std::uint32_t sample2d(const SamplerView& s, float u, float v, float lod);
 std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float lod);
 
+// The longer of the two screen steps in level-0 texels, squared, from the derivatives of
+// u and v (in normalized coordinates).
+inline float squaredStep(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy) {
+  const float w = float(s.level[0][0].width), h = float(s.level[0][0].height);
+  const float x2 = (dudx * w) * (dudx * w) + (dvdx * h) * (dvdx * h);
+  const float y2 = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
+  return std::max(x2, y2);
+}
+
 // Level of detail from the derivatives of u and v (in normalized coordinates).
 float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy);
+
+// A plain texture sampled with the level of detail of a squared step (as squaredStep gives
+// it): the same texel as sample2d(s, u, v, computeLod(...)), with the level mostly chosen by
+// comparing the step against the sampler's bands instead of taking its logarithm.
+std::uint32_t sample2dAtStep(const SamplerView& s, float u, float v, float rho2);
 
 }  // namespace vexlor::platform::gpu::soft
