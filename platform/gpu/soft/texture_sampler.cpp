@@ -137,25 +137,8 @@ float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float
   return lodOfSquaredStep(squaredStep(s, dudx, dvdx, dudy, dvdy));
 }
 
-std::uint32_t sample2dAtStep(const SamplerView& s, float u, float v, float rho2) {
-  // Steps that are no positive finite number, and steps inside a band, take the logarithm.
-  auto byLogarithm = [&] {
-    return sample2d(s, u, v, !s.bound || s.levels == 0 ? 0.0f : lodOfSquaredStep(rho2));
-  };
-  if (!s.quickLevels || !(rho2 > 0.0f) || !(rho2 <= std::numeric_limits<float>::max())) return byLogarithm();
-  TextureFilter filter = s.minFilter;
-  if (s.magFilter != s.minFilter) {
-    if (rho2 >= s.magBelow && rho2 <= s.magAbove) return byLogarithm();
-    if (rho2 < s.magBelow) filter = s.magFilter;
-  }
-  // The level is the number of bands the step lies above, at least maxMipLevel. Below the
-  // mag switch that number is 0 (the first band lies half a level above the switch), as
-  // the magnified texel is read from maxMipLevel.
-  int k = 0;
-  while (k < s.levelSteps && rho2 > s.levelAbove[k]) ++k;
-  if (k < s.levelSteps && rho2 >= s.levelBelow[k]) return byLogarithm();
-  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-  return sampleLevel(s, s.level[0][std::max(k, s.maxMipLevel)], u, v, filter);
+std::uint32_t sample2dByLogarithm(const SamplerView& s, float u, float v, float rho2) {
+  return sample2d(s, u, v, !s.bound || s.levels == 0 ? 0.0f : lodOfSquaredStep(rho2));
 }
 
 }  // namespace vexlor::platform::gpu::soft

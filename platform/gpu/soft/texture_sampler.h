@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/resources.h"
@@ -167,6 +168,28 @@ float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float
 // A plain texture sampled with the level of detail of a squared step (as squaredStep gives
 // it): the same texel as sample2d(s, u, v, computeLod(...)), with the level mostly chosen by
 // comparing the step against the sampler's bands instead of taking its logarithm.
-std::uint32_t sample2dAtStep(const SamplerView& s, float u, float v, float rho2);
+// sample2d with the level of detail of a squared step, through the logarithm.
+std::uint32_t sample2dByLogarithm(const SamplerView& s, float u, float v, float rho2);
+
+inline std::uint32_t sample2dAtStep(const SamplerView& s, float u, float v, float rho2) {
+  // Steps that are no positive finite number, and steps inside a band, take the logarithm.
+  if (!s.quickLevels || !(rho2 > 0.0f) || !(rho2 <= std::numeric_limits<float>::max()))
+    return sample2dByLogarithm(s, u, v, rho2);
+  TextureFilter filter = s.minFilter;
+  if (s.magFilter != s.minFilter) {
+    if (rho2 >= s.magBelow && rho2 <= s.magAbove) return sample2dByLogarithm(s, u, v, rho2);
+    if (rho2 < s.magBelow) filter = s.magFilter;
+  }
+  // The level is the number of bands the step lies above, at least maxMipLevel. Below the
+  // mag switch that number is 0 (the first band lies half a level above the switch), as
+  // the magnified texel is read from maxMipLevel.
+  int k = 0;
+  while (k < s.levelSteps && rho2 > s.levelAbove[k]) ++k;
+  if (k < s.levelSteps && rho2 >= s.levelBelow[k]) return sample2dByLogarithm(s, u, v, rho2);
+  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+  const MipLevelView& l = s.level[0][std::max(k, s.maxMipLevel)];
+  return filter == TextureFilter::Linear ? sampling::sampleLevel(s, l, u, v, TextureFilter::Linear)
+                                         : sampling::sampleLevel(s, l, u, v, filter);
+}
 
 }  // namespace vexlor::platform::gpu::soft
