@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/resources.h"
 
@@ -77,9 +81,27 @@ inline std::uint32_t texel(const SamplerView& s, const MipLevelView& l, int x, i
   return l.texels[std::size_t(ay) * l.pitch + ax] | s.alphaOr;
 }
 
-// Bilinear with 8-bit weights; a weight of 0 returns the texel unchanged.
+// Bilinear with 8-bit weights; a weight of 0 returns the texel unchanged. Each channel is
+// (sum of c * wx * wy + 2^15) >> 16, worked out as the rows across first (a row's sum is at
+// most 255 * 256, so 16 bits hold it) and then down in 32 bits: integer work, the same
+// bytes in any order.
 inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
                               std::uint32_t c11, std::uint32_t fx, std::uint32_t fy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wx = _mm_set_epi16(short(fx), short(fx), short(fx), short(fx), short(256 - fx), short(256 - fx),
+                                   short(256 - fx), short(256 - fx));
+  __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(c10), int(c00)), zero), wx);
+  __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(c11), int(c01)), zero), wx);
+  top = _mm_add_epi16(top, _mm_srli_si128(top, 8));
+  bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 8));
+  const __m128i wTop = _mm_set1_epi16(short(256 - fy)), wBottom = _mm_set1_epi16(short(fy));
+  const __m128i a = _mm_unpacklo_epi16(_mm_mullo_epi16(top, wTop), _mm_mulhi_epu16(top, wTop));
+  const __m128i b = _mm_unpacklo_epi16(_mm_mullo_epi16(bottom, wBottom), _mm_mulhi_epu16(bottom, wBottom));
+  __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(a, b), _mm_set1_epi32(32768)), 16);
+  sum = _mm_packs_epi32(sum, zero);
+  return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+#else
   const std::uint64_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                       w11 = fx * fy;
   // Two channels at a time, 32 bits apart: a channel's sum stays below 2^24, so the lanes
@@ -95,6 +117,7 @@ inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_
     out |= std::uint32_t(v & 255) << sh | std::uint32_t(v >> 32 & 255) << (sh + 16);
   }
   return out;
+#endif
 }
 
 // floor(p) as an int, with p held to +-1e8 so the index stays in range however far a

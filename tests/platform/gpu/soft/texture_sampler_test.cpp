@@ -83,5 +83,30 @@ TEST(TextureSampler, LevelFromBandsMatchesTheLogarithm) {
   EXPECT_GT(checked, 100000);
 }
 
+// Every channel of a bilinear texel is the weighted sum of its four texels, rounded: held to
+// the plain formula at the extreme weights and texels and at random ones.
+TEST(TextureSampler, BilinearRoundsEachChannelAlone) {
+  auto plain = [](const std::uint32_t c[4], std::uint32_t fx, std::uint32_t fy) {
+    const std::uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      std::uint32_t sum = 32768;
+      for (int i = 0; i < 4; ++i) sum += (c[i] >> sh & 255) * w[i];
+      out |= (sum >> 16) << sh;
+    }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const std::uint32_t extremes[] = {0x00000000, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF, 0x80808080, 0x7F7F7F7F};
+  for (int n = 0; n < 200000; ++n) {
+    std::uint32_t c[4];
+    for (std::uint32_t& t : c) t = n < 1000 ? extremes[next() >> 16 & 3 ? next() % 6 : 0] : next();
+    const std::uint32_t fx = n % 7 == 0 ? 0 : n % 7 == 1 ? 255 : next() >> 24;
+    const std::uint32_t fy = n % 5 == 0 ? 0 : n % 5 == 1 ? 255 : next() >> 24;
+    ASSERT_EQ(sampling::bilinear(c[0], c[1], c[2], c[3], fx, fy), plain(c, fx, fy)) << n;
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::platform::gpu::soft
