@@ -137,9 +137,9 @@ inline std::uint32_t pointTexel(const SamplerView& s, const MipLevelView& l, flo
   return texel(s, l, x, y);
 }
 
-inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, float u, float v,
-                          TextureFilter filter) {
-  if (filter == TextureFilter::Point || filter == TextureFilter::None) return pointTexel(s, l, u, v);
+// The bilinear texel at (u, v); inlined where the rows read texels.
+[[gnu::always_inline]] inline std::uint32_t linearTexel(const SamplerView& s, const MipLevelView& l, float u,
+                                                        float v) {
   auto held = [](float t) { return t > -1e8f ? std::min(t, 1e8f) : -1e8f; };
   const float tx = held(u * float(l.width) - 0.5f), ty = held(v * float(l.height) - 0.5f);
   int x = floorIndex(tx), y = floorIndex(ty);
@@ -156,6 +156,12 @@ inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, fl
   }
   return bilinear(texel(s, l, x, y), texel(s, l, x + 1, y), texel(s, l, x, y + 1),
                   texel(s, l, x + 1, y + 1), fx, fy);
+}
+
+inline std::uint32_t sampleLevel(const SamplerView& s, const MipLevelView& l, float u, float v,
+                          TextureFilter filter) {
+  if (filter == TextureFilter::Point || filter == TextureFilter::None) return pointTexel(s, l, u, v);
+  return linearTexel(s, l, u, v);
 }
 
 }  // namespace sampling
@@ -211,8 +217,8 @@ inline std::uint32_t sample2dAtStep(const SamplerView& s, float u, float v, floa
   if (k < s.levelSteps && rho2 >= s.levelBelow[k]) return sample2dByLogarithm(s, u, v, rho2);
   if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
   const MipLevelView& l = s.level[0][std::max(k, s.maxMipLevel)];
-  return filter == TextureFilter::Linear ? sampling::sampleLevel(s, l, u, v, TextureFilter::Linear)
-                                         : sampling::sampleLevel(s, l, u, v, filter);
+  return filter == TextureFilter::Point || filter == TextureFilter::None ? sampling::pointTexel(s, l, u, v)
+                                                                        : sampling::linearTexel(s, l, u, v);
 }
 
 }  // namespace vexlor::platform::gpu::soft
