@@ -259,6 +259,9 @@ inline std::uint32_t stageTexel(const PixelContext& c, int s, const SamplerView&
       dudx = (tp[0].dx - pu * g.rhw.dx) * q; dvdx = (tp[1].dx - pv * g.rhw.dx) * q;
       dudy = (tp[0].dy - pu * g.rhw.dy) * q; dvdy = (tp[1].dy - pv * g.rhw.dy) * q;
     }
+    if (!sv.cube)
+      return Projected ? sample2dAtStep(sv, u, v, squaredStep(sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide))
+                       : sample2dAtStep(sv, u, v, squaredStep(sv, dudx, dvdx, dudy, dvdy));
     lod = Projected ? computeLod(sv, dudx * divide, dvdx * divide, dudy * divide, dvdy * divide)
                     : computeLod(sv, dudx, dvdx, dudy, dvdy);
   }

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vexlor::platform::gpu::soft {
 
 namespace {
 
 inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+  // Edges of on-screen triangles nearly always fit 32 bits, where dividing costs a fraction
+  // of the 64-bit division; the quotient is the same.
+  constexpr std::int64_t kHalf = std::int64_t(1) << 30;
+  if (n > -kHalf && n < kHalf && d < kHalf) {
+    const std::int32_t n32 = std::int32_t(n), d32 = std::int32_t(d);
+    return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
+  }
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 

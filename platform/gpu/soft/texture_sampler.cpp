@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace vexlor::platform::gpu::soft::sampling;
 
@@ -21,8 +22,32 @@ void refreshSamplerTexels(Texture* texture, SamplerView& out) {
   }
 }
 
+// The bands of SamplerView::quickLevels. With a level of detail L = log2(step) + bias the
+// choice changes where L crosses 0 (mag to min filter) and, with point mips, k - 1/2 for
+// level k: at a squared step of 2^(2 (k - 1/2 - bias)). Away from those by a factor
+// 1 +- 2^-10 (7e-4 in L), the logarithm's rounding (a few 1e-5 in L for any finite step
+// and a bias held to +-16) cannot move the choice, so a comparison gives it.
+void prepareLevelBands(SamplerView& out) {
+  out.quickLevels = false;
+  const bool pointMips = out.mipFilter == TextureFilter::None || out.mipFilter == TextureFilter::Point;
+  if (out.cube || out.levels < 1 || !pointMips || !(std::fabs(out.lodBias) <= 16.0f))
+    return;
+  constexpr double kBand = 1.0 / 1024.0;
+  auto band = [&](double exponent, float& below, float& above) {
+    const double t = std::exp2(exponent);
+    below = float(t * (1.0 - kBand));
+    above = float(t * (1.0 + kBand));
+  };
+  band(-2.0 * double(out.lodBias), out.magBelow, out.magAbove);
+  out.levelSteps = (out.mipFilter == TextureFilter::None || out.levels <= 1) ? 0 : out.levels - 1;
+  for (int k = 1; k <= out.levelSteps; ++k)
+    band(2.0 * (double(k) - 0.5 - double(out.lodBias)), out.levelBelow[k - 1], out.levelAbove[k - 1]);
+  out.quickLevels = true;
+}
+
 void prepareSampler(Texture* texture, const DeviceState& state, int sampler, SamplerView& out) {
   out.bound = texture != nullptr;
+  out.quickLevels = false;
   if (!texture) return;
   out.cube = texture->isCube();
   out.levels = int(std::min<std::uint32_t>(texture->levelCount(), kMaxMipLevels));
@@ -42,6 +67,7 @@ void prepareSampler(Texture* texture, const DeviceState& state, int sampler, Sam
   // A program's bias that is no finite number is none (a NaN level would index no level).
   if (!std::isfinite(out.lodBias)) out.lodBias = 0.0f;
   out.maxMipLevel = int(std::min<std::uint32_t>(ss(SamplerState::MaxMipLevel), std::uint32_t(out.levels - 1)));
+  prepareLevelBands(out);
 }
 
 namespace {
@@ -99,15 +125,20 @@ std::uint32_t sampleCube(const SamplerView& s, float x, float y, float z, float 
   return sampleFace(s, face, (sc / ma + 1.0f) * 0.5f, (tc / ma + 1.0f) * 0.5f, lod);
 }
 
+namespace {
+
+// log2 of the longer of the two steps, from its square: no square root per pixel.
+inline float lodOfSquaredStep(float rho2) { return rho2 > 0.0f ? 0.5f * std::log2(rho2) : -16.0f; }
+
+}  // namespace
+
 float computeLod(const SamplerView& s, float dudx, float dvdx, float dudy, float dvdy) {
   if (!s.bound || s.levels == 0) return 0.0f;
-  float w = float(s.level[0][0].width), h = float(s.level[0][0].height);
-  // log2 of the longer of the two steps, from its square: no square root per pixel.
-  const float x2 = (dudx * w) * (dudx * w) + (dvdx * h) * (dvdx * h);
-  const float y2 = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
-  const float rho2 = std::max(x2, y2);
-  if (!(rho2 > 0.0f)) return -16.0f;
-  return 0.5f * std::log2(rho2);
+  return lodOfSquaredStep(squaredStep(s, dudx, dvdx, dudy, dvdy));
+}
+
+std::uint32_t sample2dByLogarithm(const SamplerView& s, float u, float v, float rho2) {
+  return sample2d(s, u, v, !s.bound || s.levels == 0 ? 0.0f : lodOfSquaredStep(rho2));
 }
 
 }  // namespace vexlor::platform::gpu::soft
