@@ -30,6 +30,7 @@ class MemoryStream : public Assimp::IOStream {
     if (size == 0 || count == 0) return 0;
     const size_t left = bytes_->size() - at_;
     const size_t items = std::min(count, left / size);
+    if (items == 0) return 0;  // an empty file has no bytes to copy from
     std::memcpy(buffer, bytes_->data() + at_, items * size);
     at_ += items * size;
     return items;
