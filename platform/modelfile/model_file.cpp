@@ -45,6 +45,11 @@ bool readBytes(const std::string& path, Bytes& out, std::string& error) {
 bool read(const detail::Source& source, Bytes file, Model& out, std::string& error) {
   Model model;
   detail::FileFacts facts;
+  // No format has a model in no bytes, and the checks need some to look at.
+  if (file.empty()) {
+    error = std::string(formatInfo(source.format).name) + " file is empty";
+    return false;
+  }
   if (!detail::prepareFile(source.format, file, facts, error)) return false;
   detail::Parts parts;
   if (!formatInfo(source.format).keyframed) {
