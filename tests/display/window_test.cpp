@@ -1,5 +1,7 @@
 // Window commands on the headless window: caption, place, size, layout, show states,
 // icon, z-order, and switching between windowed and full screen.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -41,7 +43,7 @@ TEST_F(DisplayWindowTest, TitlePositionAndSize) {
 }
 
 TEST_F(DisplayWindowTest, LayoutStylesFramesAndIcon) {
-  const std::string icon = ::testing::TempDir() + "display_icon.bmp";
+  const std::string icon = ::testing::TempDir() + "display_icon_" + std::to_string(::getpid()) + ".bmp";
   {
     // A 2 x 2 24-bit bitmap.
     const unsigned char bmp[] = {

@@ -1,6 +1,9 @@
 // Sprite commands that are not about pixels: errors, queries, collisions, hits and
 // frame animation by the millisecond clock.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -189,6 +192,7 @@ class SpriteAnimationTest : public SpriteTest {
   }
   void TearDown() override {
     platform::os::setClockOverride(nullptr);
+    if (!sheetPath.empty()) std::remove(sheetPath.c_str());
     SpriteTest::TearDown();
   }
 
@@ -210,11 +214,17 @@ class SpriteAnimationTest : public SpriteTest {
         std::memcpy(&level.bytes[y * level.pitch + x * 4], &c, 4);
       }
     img.levels.push_back(std::move(level));
-    const std::string path = ::testing::TempDir() + "sprite_sheet.png";
+    // One file per test and process: tests of this suite run side by side, and so may
+    // other checkouts' runs.
+    const std::string path = ::testing::TempDir() + "sprite_sheet_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(::getpid()) + ".png";
     std::string error;
     EXPECT_TRUE(file::saveFile(path, file::FileKind::Png, img, error)) << error;
+    sheetPath = path;
     return path;
   }
+  std::string sheetPath;
   static std::uint32_t colorOf(int frame) { return 0xFF000000u | std::uint32_t(frame + 1) * 0x101010u; }
 };
 
