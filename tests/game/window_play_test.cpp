@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/xvfb/need_x_server.h"
 #include "core/xvfb/x_client.h"
-#include "core/xvfb/x_server.h"
 #include "platform/gpu/resources.h"
 #include "tests/core/engine_fixture.h"
 #include "vexlor.h"
@@ -138,12 +138,7 @@ std::vector<std::uint32_t> rows(const x::Image& image, int top, int bottom) {
 class SdlDorvaloPlay : public EngineTest {
  protected:
   void SetUp() override {
-    std::string why;
-    switch (x::startPrivateServer(why)) {
-      case x::ServerState::Ready: break;
-      case x::ServerState::NotInstalled: GTEST_SKIP() << why;
-      case x::ServerState::Failed: FAIL() << why;
-    }
+    VEXLOR_NEED_PRIVATE_X_SERVER();
     if (!xdotool({"version"}))
       GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it), so no real key "
                       "events can be typed";

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/xvfb/x_server.h"
+#include "core/xvfb/need_x_server.h"
 #include "tests/core/engine_fixture.h"
 #include "tests/support/child_process.h"
 #include "vexlor/clipboard.h"
@@ -21,12 +21,7 @@ std::string clipboard() {
 class SdlClipboard : public EngineTest {
  protected:
   void SetUp() override {
-    std::string why;
-    switch (x::startPrivateServer(why)) {
-      case x::ServerState::Ready: break;
-      case x::ServerState::NotInstalled: GTEST_SKIP() << why;
-      case x::ServerState::Failed: FAIL() << why;
-    }
+    VEXLOR_NEED_PRIVATE_X_SERVER();
     {
       ChildProcess probe;
       if (!probe.start({"xclip", "-version"}) || !probe.wait(20000) || probe.exitCode() != 0)

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "core/xvfb/need_x_server.h"
 #include "core/xvfb/x_client.h"
-#include "core/xvfb/x_server.h"
 #include "platform/os/window.h"
 #include "vexlor/system.h"
 
@@ -20,12 +20,7 @@ namespace os = platform::os;
 class SdlSystemKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    switch (x::startPrivateServer(why)) {
-      case x::ServerState::Ready: break;
-      case x::ServerState::NotInstalled: GTEST_SKIP() << why;
-      case x::ServerState::Failed: FAIL() << why;
-    }
+    VEXLOR_NEED_PRIVATE_X_SERVER();
     client = std::make_unique<x::Client>();  // on the private server, never the desktop
     os::forceBackend(os::Backend::Sdl);
     ASSERT_EQ(os::backend(), os::Backend::Sdl);

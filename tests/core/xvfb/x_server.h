@@ -22,3 +22,4 @@ enum class ServerState {
 ServerState startPrivateServer(std::string& detail);
 
 }  // namespace vexlor::testing::x
+

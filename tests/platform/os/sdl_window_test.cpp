@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "core/xvfb/x_server.h"
+#include "core/xvfb/need_x_server.h"
 #include "os_fixture.h"
 
 namespace vexlor::platform::os::testing {
@@ -11,12 +11,7 @@ namespace {
 class SdlWindowTest : public OsTest {
  protected:
   void SetUp() override {
-    std::string why;
-    switch (vexlor::testing::x::startPrivateServer(why)) {
-      case vexlor::testing::x::ServerState::Ready: break;
-      case vexlor::testing::x::ServerState::NotInstalled: GTEST_SKIP() << why;
-      case vexlor::testing::x::ServerState::Failed: FAIL() << why;
-    }
+    VEXLOR_NEED_PRIVATE_X_SERVER();
     OsTest::SetUp();
     forceBackend(Backend::Sdl);
     ASSERT_EQ(backend(), Backend::Sdl)
