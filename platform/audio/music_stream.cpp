@@ -58,8 +58,8 @@ struct MusicStream::Impl : detail::Serviced {
     serviceLocked();
   }
 
-  void serviceLocked() {
-    if (state != State::Running || ended) return;
+  // Buffers the source has played go back to the idle list.
+  void reclaimPlayedBuffers() {
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
@@ -67,6 +67,11 @@ struct MusicStream::Impl : detail::Serviced {
       alSourceUnqueueBuffers(source, 1, &b);
       idle.push_back(b);
     }
+  }
+
+  void serviceLocked() {
+    if (state != State::Running || ended) return;
+    reclaimPlayedBuffers();
     while (!idle.empty() && !drained) {
       const int frames = decoder->read(block.data(), kBlockFrames);
       if (frames <= 0) {
@@ -93,13 +98,7 @@ struct MusicStream::Impl : detail::Serviced {
   // Drops whatever is queued.
   void flush() {
     alSourceStop(source);
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0) {
-      ALuint b = 0;
-      alSourceUnqueueBuffers(source, 1, &b);
-      idle.push_back(b);
-    }
+    reclaimPlayedBuffers();
     alSourceRewind(source);
   }
 };

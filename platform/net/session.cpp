@@ -534,16 +534,7 @@ struct Session::Impl {
 
   std::vector<WirePlayer> wirePlayers() const {
     std::vector<WirePlayer> out;
-    for (const auto& [id, p] : players) {
-      WirePlayer w;
-      w.id = id;
-      w.name = p.name;
-      if (!p.local) {
-        w.ip = std::uint32_t(p.machine >> 16);
-        w.port = std::uint16_t(p.machine & 0xFFFF);
-      }
-      out.push_back(w);
-    }
+    for (const auto& entry : players) out.push_back(wirePlayer(entry.first));
     return out;
   }
 
