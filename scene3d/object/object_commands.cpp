@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sys/paths.h"
+#include "scene3d/object/model_convert.h"
 #include "scene3d/object/object_store.h"
 #include "scene3d/object/vxo.h"
 #include "vexlor/object.h"
@@ -20,15 +21,16 @@ namespace {
 using ModelConverter = std::unique_ptr<Object> (*)(const std::string& path);
 
 // The model formats other than VXO, by the first letters of the extension, compared
-// without case. The converters come with the model-file reader; until then these formats
-// fail to load like a bad file, never silently.
+// without case. One converter reads them all (model_convert.h); the slots stay so that a
+// format can be given a converter of its own.
 struct ModelFormat {
   const char* extension;
   ModelConverter converter;  // null: this build cannot read the format
 };
 constexpr ModelFormat kModelFormats[] = {
-    {"x", nullptr},    {"md2", nullptr},  {"md3", nullptr}, {"3ds", nullptr},
-    {"mdl", nullptr},  {"gltf", nullptr}, {"glb", nullptr}, {"obj", nullptr},
+    {"x", convertModelFile},    {"md2", convertModelFile},  {"md3", convertModelFile},
+    {"3ds", convertModelFile},  {"mdl", convertModelFile},  {"gltf", convertModelFile},
+    {"glb", convertModelFile},  {"obj", convertModelFile},
 };
 
 std::string lower(std::string s) {

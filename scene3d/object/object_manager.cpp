@@ -7,6 +7,7 @@
 
 #include "core/core_data.h"
 #include "scene3d/object/object_store.h"
+#include "scene3d/object/vertex_keyframes.h"
 
 namespace vexlor::object {
 
@@ -230,6 +231,7 @@ void Manager::update() {
     ++objects;
     if (o->moved) rebuildWorldMatrix(*o);
     if (o->isInstance()) continue;
+    updateVertexKeyframes(*o);
     if (o->animationSet && (o->playing || o->frameChanged)) {
       for (Animation* a = o->animationSet->first.get(); a; a = a->next.get()) {
         if (!a->frame) continue;

@@ -431,6 +431,7 @@ std::unique_ptr<Mesh> copyMesh(const Mesh& from) {
   m->multiMaterials = from.multiMaterials;
   m->material = from.material;
   for (const auto& f : from.frames) m->frames.push_back(f ? copyFrameTree(*f) : nullptr);
+  m->keyframes = from.keyframes;
   m->wireframe = from.wireframe;
   m->lighting = from.lighting;
   m->culling = from.culling;

@@ -38,6 +38,7 @@ void setName(Name& name, const char* text);
 
 struct Frame;
 struct Mesh;
+struct VertexKeyframes;
 
 struct Bone {
   Name name{};
@@ -117,6 +118,10 @@ struct Mesh {
 
   // Frames stored with the mesh in files (block 138); kept so they are written back.
   std::vector<std::unique_ptr<Frame>> frames;
+
+  // Vertex-animated models: every keyframe's pose (vertex_keyframes.h), shared by copies.
+  // Files of our own format do not keep them.
+  std::shared_ptr<const VertexKeyframes> keyframes;
 
   // Render flags.
   bool wireframe = false, lighting = true, culling = true, fog = true, ambient = true;
