@@ -47,7 +47,7 @@ class ModelConvertTest : public ObjectTest {
   }
 
   std::string write(const std::string& name, const mt::Bytes& bytes) {
-    writeBytes(path(name), bytes);
+    mt::writeFile(path(name), bytes);
     return path(name);
   }
 
@@ -95,7 +95,7 @@ std::vector<std::string> limbNames(const object::Object& o) {
 // (positions, normals and one texture set in these files).
 TEST_F(ModelConvertTest, EveryFormatLoadsItsLimbsAndMeshes) {
   const mt::QuakeModel quad = mt::twoFrameQuad();
-  writeBytes(path("crate.mtl"), mt::bytesOf(mt::mtlText()));
+  write("crate.mtl", mt::bytesOf(mt::mtlText()));
   const struct {
     const char* file;
     mt::Bytes bytes;
@@ -286,7 +286,6 @@ TEST_F(ModelConvertTest, Md3LoadsFromThePlayerFolderOfItsName) {
   lower.tags = {{"tag_torso", {{0, 0, 20}, {0, 0, 30}}}};
   upper.tags = {{"tag_torso", {{0, 0, 0}, {0, 0, 0}}}, {"tag_head", {{0, 0, 15}, {0, 0, 15}}}};
   head.tags = {{"tag_head", {{0, 0, 0}, {0, 0, 0}}}};
-  fs::create_directories(folder / "sarge");
   write("sarge/lower.md3", mt::md3File(lower));
   write("sarge/upper.md3", mt::md3File(upper));
   write("sarge/head.md3", mt::md3File(head));
