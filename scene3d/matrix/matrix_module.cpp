@@ -149,6 +149,10 @@ bool createGrid(Grid& g, int number, int width, int depth, int tilesX, int tiles
   // long before the machine runs out of memory.
   const std::uint64_t points = (std::uint64_t(tilesX) + 1) * (std::uint64_t(tilesZ) + 1);
   const std::uint64_t vertexCount = std::uint64_t(tilesX) * std::uint64_t(tilesZ) * 4;
+  // Checked before anything is allocated, so a grid the device could never hold is
+  // refused at once instead of after gigabytes of arrays.
+  if (vertexCount * sizeof(GridVertex) > kMaxBufferBytes)
+    return fail("Failed to allocate vertex memory for matrix creation");
   if (points > std::numeric_limits<std::size_t>::max() / sizeof(GridPoint))
     return fail("Unable to allocate tile properties array for matrix");
   try {
@@ -156,8 +160,6 @@ bool createGrid(Grid& g, int number, int width, int depth, int tilesX, int tiles
   } catch (const std::bad_alloc&) {
     return fail("Unable to allocate tile properties array for matrix");
   }
-  if (vertexCount * sizeof(GridVertex) > kMaxBufferBytes)
-    return fail("Failed to allocate vertex memory for matrix creation");
   try {
     g.vertices.resize(std::size_t(vertexCount));
   } catch (const std::bad_alloc&) {
