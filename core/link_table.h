@@ -28,5 +28,7 @@ void fillFtpLink(ModuleLink& link);
 void fillMemblockLink(MemblockLink& link);
 void fillCameraLink(CameraLink& link);
 void fillLightLink(ModuleLink& link);
+void fillMatrixLink(MatrixLink& link);
+void fillParticleLink(ParticleLink& link);
 
 }  // namespace vexlor

@@ -106,7 +106,7 @@ constexpr ModuleRow kRows[] = {
                                       17, 2,  12, {kDisplay, kImage, kNo, kNo},                            0, {}},
   {kModuleLight,       "light",       lifeOf<&LinkTable::light>,   [](LinkTable& t) { fillLightLink(t.light); },
                                       18, 3,  14, {kDisplay, kNo, kNo, kNo},                               0, {}},
-  {kModuleMatrix,      "matrix",      lifeOf<&LinkTable::matrix>,  nullptr,
+  {kModuleMatrix,      "matrix",      lifeOf<&LinkTable::matrix>,  [](LinkTable& t) { fillMatrixLink(t.matrix); },
                                       19, 4,  13, {kDisplay, kImage, kNo, kNo},                            0, {}},
   {kModuleObject,      "object",      lifeOf<&LinkTable::object>,  [](LinkTable& t) { fillObjectLink(t.object); },
                                       20, 5,  11, {kDisplay, kImage, Arg::Object3DHandle, Arg::WorldHandle}, 0, {}},
@@ -114,7 +114,7 @@ constexpr ModuleRow kRows[] = {
                                       21, 6,  0,  {kDisplay, kImage, Arg::Object3DHandle, Arg::WorldHandle}, 0, {}},
   {kModuleVector,      "vector",      lifeOf<&LinkTable::vector>,  [](LinkTable& t) { fillVectorLink(t.vector); },
                                       22, 1,  16, {kDisplay, kNo, kNo, kNo},                               0, {}},
-  {kModuleParticle,    "particle",    lifeOf<&LinkTable::particle>, nullptr,
+  {kModuleParticle,    "particle",    lifeOf<&LinkTable::particle>, [](LinkTable& t) { fillParticleLink(t.particle); },
                                       23, 7,  15, {kDisplay, kImage, kNo, kNo},                            0, {}},
 };
 // clang-format on
