@@ -32,5 +32,7 @@
 #include "vexlor/light.h"
 #include "vexlor/object.h"
 #include "vexlor/primitives.h"
+#include "vexlor/matrix.h"
+#include "vexlor/particles.h"
 #include "vexlor/sound.h"
 #include "vexlor/music.h"
