@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/core_data.h"
+#include "scene3d/object/object_ops.h"
 #include "scene3d/object/object_store.h"
 
 namespace vexlor::object {
@@ -108,7 +109,7 @@ void Manager::forgetMesh(const Mesh* mesh) { slots_.erase(mesh); }
 
 void Manager::forgetObject(Object& o) {
   forEachFrame(o.root.get(), [&](Frame& f) {
-    for (const Mesh* m : {f.mesh.get(), f.lodMesh[0].get(), f.lodMesh[1].get()})
+    for (const Mesh* m : {f.mesh.get(), f.lodMesh[0].get(), f.lodMesh[1].get(), f.boundsMesh[0].get()})
       if (m) slots_.erase(m);
   });
 }
@@ -204,8 +205,8 @@ bool Manager::beginPass(gpu::Device*& device) {
   }
   for (int n : objectState().drawList)
     if (Object* o = findObject(n)) {
-      if (o->moved) {
-        rebuildWorldMatrix(*o);
+      if (o->moved || o->attached) {
+        refreshWorld(*o);
         if (!o->isInstance()) updateFrameMatrices(*o);
       }
       o->cameraDistance = distanceTo(*o, eye);
@@ -228,18 +229,7 @@ void Manager::update() {
     Object* o = findObject(n);
     if (!o) continue;
     ++objects;
-    if (o->moved) rebuildWorldMatrix(*o);
-    if (o->isInstance()) continue;
-    if (o->animationSet && (o->playing || o->frameChanged)) {
-      for (Animation* a = o->animationSet->first.get(); a; a = a->next.get()) {
-        if (!a->frame) continue;
-        Mat4 local;
-        a->frame->animated = sampleAnimation(*a, o->currentFrame, a->frame->baseTransform, local);
-        if (a->frame->animated) a->frame->local = local;
-      }
-      o->frameChanged = false;
-    }
-    updateFrameMatrices(*o);
+    animateObject(*o);
   }
   if (s.core) {
     s.core->objectCounters[0] = objects;
@@ -351,6 +341,7 @@ void Manager::drawObject(gpu::Device& d, Object& o) {
     Mesh* m = f->mesh.get();
     if (level > 0 && f->lodMesh[level - 1]) m = f->lodMesh[level - 1].get();
     if (m) drawMesh(d, o, *f, *m);
+    if (f->boundsMesh[0]) drawMesh(d, o, *f, *f->boundsMesh[0]);
   }
   if (CoreData* core = objectState().core) ++core->objectCounters[1];
 }
@@ -369,7 +360,7 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
   Mat4 world;
   if (f.useReplacementWorld && !o.isInstance())
     world = f.replacementWorld;
-  else if (m.noLimbTransform)
+  else if (m.noLimbTransform || m.skinned)  // skinned vertices are placed by their bones
     world = o.world;
   else
     world = maths3d::multiply(f.combined, o.world);

@@ -164,6 +164,7 @@ void setUpObject(Object& o, std::optional<float> size) {
   o.rotation = {};
   o.scale = {1, 1, 1};
   o.freeRotation = false;
+  o.totalFrames = o.endFrame = set ? float(std::max(set->length, 0)) : 0.0f;
   rebuildWorldMatrix(o);
   computeBounds(o);
   o.setUpSize = size ? *size : o.radius;
@@ -269,6 +270,7 @@ void clearAll() {
   s.objects.clear();
   s.drawList.clear();
   s.meshes.clear();
+  s.cubeTextures.clear();
   s.shadowCasters = s.reflectionPlanes = 0;
   s.admitInstances = false;
 }
