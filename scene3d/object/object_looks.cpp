@@ -112,9 +112,9 @@ Vec3 faceNormal(Vec3 a, Vec3 b, Vec3 c) {
   return maths3d::cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
 }
 
-// Each vertex's normal from the faces that use a vertex at the same place, counting only
-// faces whose own normal lies within `limit` radians of the face the vertex belongs to (all
-// of them when limit is negative).
+// Each vertex's normal from the faces that use it (limit negative), or from those that use
+// any vertex at the same place whose normal lies within `limit` radians of its own, each
+// such direction counted once (so split corners smooth evenly).
 void rebuildNormals(Mesh& m, float limit) {
   const int normal = elementOffset(m, gpu::DeclUsage::Normal, 0);
   if (normal < 0 || m.vertexCount <= 0) return;
@@ -140,7 +140,10 @@ void rebuildNormals(Mesh& m, float limit) {
   };
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
   std::vector<Vec3> result(count);
-  for (std::size_t begin = 0; begin < count;) {
+  if (limit < 0) {
+    for (std::size_t i = 0; i < count; ++i) result[i] = maths3d::normalize(own[i]);
+  }
+  for (std::size_t begin = 0; limit >= 0 && begin < count;) {
     std::size_t end = begin + 1;
     while (end < count && key(order[end]) == key(order[begin])) ++end;
     for (std::size_t i = begin; i < end; ++i) {
@@ -148,9 +151,8 @@ void rebuildNormals(Mesh& m, float limit) {
       Vec3 sum{};
       for (std::size_t j = begin; j < end; ++j) {
         const Vec3 other = maths3d::normalize(own[order[j]]);
-        const bool near = limit < 0 || j == i ||
-                          std::acos(std::clamp(maths3d::dot(mine, other), -1.0f, 1.0f)) <= limit;
-        if (near) sum = {sum.x + own[order[j]].x, sum.y + own[order[j]].y, sum.z + own[order[j]].z};
+        const bool near = j == i || std::acos(std::clamp(maths3d::dot(mine, other), -1.0f, 1.0f)) <= limit;
+        if (near) sum = {sum.x + other.x, sum.y + other.y, sum.z + other.z};
       }
       result[order[i]] = maths3d::normalize(sum);
     }

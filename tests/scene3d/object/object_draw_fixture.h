@@ -1,0 +1,113 @@
+// The object module drawing on a device of our own, for tests that look at pixels. The
+// view, projection, viewport, light and ambient colour are set on the device directly, as
+// the camera and light modules set them before the frame cycle calls the manager's passes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/gpu/device.h"
+#include "support/scene3d_reference.h"
+#include "tests/scene3d/object/object_fixture.h"
+#include "tests/support/test_device.h"
+#include "vexlor/object.h"
+#include "vexlor/primitives.h"
+#include "scene3d/object/object_module.h"
+
+namespace vexlor::testing {
+
+namespace gpu = platform::gpu;
+namespace ref = reference;
+
+inline constexpr int kSize = 64;
+
+inline gpu::Matrix toDevice(const ref::Matrix& m) {
+  gpu::Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[i][j];
+  return r;
+}
+
+class ObjectDrawTest : public ObjectTest {
+ protected:
+  void SetUp() override {
+    device.create(kSize, kSize);
+    if (HasFatalFailure()) return;
+    core = device.install();
+    ObjectTest::SetUp();
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(dev()->createDepthStencilSurface(kSize, kSize, gpu::Format::D24S8, gpu::MultiSample::None, 0,
+                                               false, &depth),
+              gpu::kOk);
+    depthSurface = gpu::Ref<gpu::Surface>::adopt(depth);
+    ASSERT_EQ(dev()->setDepthStencilSurface(depth), gpu::kOk);
+    // What the camera sets for camera 0: its viewport, view and projection.
+    dev()->setViewport({0, 0, kSize, kSize, 0, 1});
+    view = ref::lookAt({0, 1, -6}, {0, 0, 0}, {0, 1, 0});
+    projection = ref::perspective(0.8f, 1, 1, 100);
+    dev()->setTransform(gpu::TransformState::View, toDevice(view));
+    dev()->setTransform(gpu::TransformState::Projection, toDevice(projection));
+    ASSERT_EQ(dev()->beginScene(), gpu::kOk);
+    dev()->clear(0, nullptr, gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+  }
+
+  void TearDown() override {
+    if (dev()) dev()->endScene();
+    ObjectTest::TearDown();
+    depthSurface.reset();
+    device.release();
+  }
+
+  gpu::Device* dev() { return device.dev.get(); }
+
+  std::uint32_t pixel(int x, int y) const {
+    std::uint32_t v;
+    std::memcpy(&v, device.back->row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
+    return v & 0xFFFFFF;
+  }
+
+  ref::Picture picture() const {
+    ref::Picture p;
+    p.width = p.height = kSize;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) p.pixels.push_back(0xFF000000u | pixel(x, y));
+    return p;
+  }
+
+  // A square of side 2 at depth z, one colour, unlit and drawn from both sides: a stored
+  // mesh of plain coloured triangles made into an object.
+  void square(int object, float z, std::uint32_t color) {
+    struct V {
+      float x, y, z;
+      std::uint32_t color;
+    };
+    const V v[6] = {{-1, 1, 0, color}, {1, 1, 0, color},  {1, -1, 0, color},
+                    {1, -1, 0, color}, {-1, -1, 0, color}, {-1, 1, 0, color}};
+    MakeMeshFromData(object, 0x042, 16, reinterpret_cast<const unsigned char*>(v), 6);
+    MakeObjectFromMesh(object, object, 0);
+    ASSERT_EQ(errorCell, 0);
+    object::Object& o = *get(object);
+    o.position = {0, 0, z};
+    o.moved = true;
+    rootMesh(object).lighting = false;
+    rootMesh(object).culling = false;
+  }
+
+  // Ghosted as a program makes it: the object goes to the sorted pass, its mesh adds itself
+  // to what is behind it.
+  void ghost(int object) {
+    get(object)->ghost = true;
+    rootMesh(object).ghost = true;
+    rootMesh(object).ghostMode = 2;
+  }
+
+  TestDevice device;
+  gpu::Ref<gpu::Surface> depthSurface;
+  CoreData* core = nullptr;
+  ref::Matrix view, projection;
+};
+
+}  // namespace vexlor::testing
