@@ -1,0 +1,167 @@
+// Objects changed by the commands, drawn: copies that outlive their source, and a
+// textured, lit, animated box compared with the reference renderer at several frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "image/image_module.h"
+#include "platform/imagefile/image_file.h"
+#include "support/gl_reference.h"
+#include "support/image_compare.h"
+#include "tests/scene3d/object/object_draw_fixture.h"
+
+namespace vexlor::testing {
+namespace {
+
+namespace gpu = platform::gpu;
+namespace ref = reference;
+
+class ObjectSceneTest : public ObjectDrawTest {
+ protected:
+  // The pixel a point of the world lands on through the fixture's camera.
+  void screenOf(ref::Vec3 p, int& x, int& y) const {
+    const ref::Matrix m = ref::multiply(ref::multiply(ref::translation(p.x, p.y, p.z), view), projection);
+    const float w = m.m[3][3];
+    x = int(std::lround((m.m[3][0] / w + 1) * 0.5f * kSize - 0.5f));
+    y = int(std::lround((1 - m.m[3][1] / w) * 0.5f * kSize - 0.5f));
+  }
+
+  void clearTarget() { dev()->clear(0, nullptr, gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0); }
+};
+
+TEST_F(ObjectSceneTest, CopiesStillDrawWhenTheirSourceIsDeleted) {
+  square(1, 0, 0x00FF00);
+  CloneObject(2, 1);
+  PositionObject(2, -1.5f, 0, 0);
+  InstanceObject(3, 2);
+  PositionObject(3, 1.5f, 0, 0);
+  DeleteObject(1);
+  ASSERT_EQ(errorCell, 0);
+  const ObjectLink& link = GetLinkTable().object;
+  link.Update();
+  link.DrawOpaque();
+  EXPECT_EQ(core->drawCalls, 2);
+  int x, y;
+  screenOf({-1.5f, 0, 0}, x, y);
+  EXPECT_EQ(pixel(x, y), 0x00FF00u);
+  screenOf({1.5f, 0, 0}, x, y);
+  EXPECT_EQ(pixel(x, y), 0x00FF00u);
+  screenOf({0, 0, 0}, x, y);
+  EXPECT_EQ(pixel(x, y), 0u);  // where the source was
+}
+
+TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
+  ImageLink images{};
+  fillImageLink(images);
+  images.life.Constructor(0, 0, 0, 0);
+  images.life.SetErrorHandler(&errorCell);
+  images.life.PassCoreData(core);
+  // An 8 x 8 checker of two colours, one texel each.
+  namespace imf = platform::imagefile;
+  imf::Image checker;
+  checker.format = imf::PixelFormat::A8R8G8B8;
+  checker.width = checker.height = 8;
+  checker.levels.push_back({8, 8, 32, std::vector<std::uint8_t>(256, 0)});
+  ref::Texture texture;
+  texture.width = texture.height = 8;
+  texture.levels.resize(1);
+  for (int i = 0; i < 64; ++i) {
+    const std::uint32_t c = ((i % 8) + (i / 8)) % 2 ? 0xFFF0C040u : 0xFF4080E0u;
+    std::memcpy(checker.levels[0].bytes.data() + 4 * i, &c, 4);
+    texture.levels[0].push_back(c);
+  }
+  std::string error;
+  ASSERT_TRUE(imf::saveFile(path("checker.png"), *imf::fileKindFromName("checker.png"), checker, error)) << error;
+  ASSERT_TRUE(image::loadImageForModule(path("checker.png").c_str(), 1, 1));
+
+  MakeObjectBox(1, 2, 2, 2);
+  TextureObject(1, 1);
+  PositionObject(1, 0, 0, 0.5f);
+  // The box's limb turns a quarter about y over 20 frames.
+  object::Object& o = *get(1);
+  object::setName(o.root->name, "spin");
+  o.animationSet = std::make_unique<object::AnimationSet>();
+  o.animationSet->length = 20;
+  o.animationSet->first = std::make_unique<object::Animation>();
+  object::Animation& spin = *o.animationSet->first;
+  object::setName(spin.name, "spin");
+  const float half = std::sqrt(0.5f);
+  spin.rotationKeys = {{0, {0, 0, 0, 1}}, {20, {0, half, 0, half}}};
+  spin.frame = o.root.get();
+  ASSERT_EQ(errorCell, 0);
+
+  gpu::Light light{};
+  light.type = gpu::LightType::Directional;
+  light.diffuse = {1, 0.9f, 0.8f, 1};
+  light.direction = {0.6f, -0.5f, 1};
+  ASSERT_EQ(dev()->setLight(0, light), gpu::kOk);
+  ASSERT_EQ(dev()->lightEnable(0, true), gpu::kOk);
+  dev()->setRenderState(gpu::RenderState::Ambient, 0xFF303030u);
+
+  // The same box, light, texture and camera for the reference.
+  const object::Mesh& m = rootMesh(1);
+  ref::Scene scene;
+  scene.width = scene.height = kSize;
+  ref::Mesh mesh;
+  mesh.format = {.normal = true, .texCoordSets = 1};
+  for (int i = 0; i < m.vertexCount; ++i) {
+    ref::Vertex v;
+    std::memcpy(&v.position, m.vertices.data() + i * 32, 12);
+    std::memcpy(&v.normal, m.vertices.data() + i * 32 + 12, 12);
+    std::memcpy(&v.tex[0], m.vertices.data() + i * 32 + 24, 8);
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices.assign(m.indices.begin(), m.indices.end());
+  scene.meshes.push_back(mesh);
+  scene.textures.push_back(texture);
+  ref::Draw draw;
+  draw.view = view;
+  draw.projection = projection;
+  draw.lighting.enable = true;
+  draw.lighting.colorVertex = false;
+  draw.lighting.ambient = 0xFF303030u;
+  draw.lighting.material.ambient = {1, 1, 1, 1};
+  draw.lighting.lights[0].enabled = true;
+  draw.lighting.lights[0].type = ref::LightType::Directional;
+  draw.lighting.lights[0].diffuse = {1, 0.9f, 0.8f, 1};
+  draw.lighting.lights[0].direction = {0.6f, -0.5f, 1};
+  ref::TextureStage& stage = draw.stages[0];
+  stage.texture = 0;
+  stage.colorOp = ref::TextureOp::Modulate;
+  stage.colorArg1 = ref::arg::kTexture;
+  stage.colorArg2 = ref::arg::kDiffuse;
+  stage.alphaOp = ref::TextureOp::Modulate;
+  stage.alphaArg1 = ref::arg::kTexture;
+  stage.alphaArg2 = ref::arg::kDiffuse;
+  stage.sampler.minFilter = stage.sampler.magFilter = ref::Filter::Linear;
+  ref::GlReference* gl = ref::GlReference::shared(error);
+  ASSERT_NE(gl, nullptr) << error;  // scripts/setup installs Mesa: not a skip
+
+  const ObjectLink& link = GetLinkTable().object;
+  PlayObject(1, 0, 20);
+  for (int frame : {0, 6, 15}) {
+    SCOPED_TRACE(frame);
+    link.Update();  // each update plays one frame on from the last
+    while (ObjectFrame(1) < float(frame)) link.Update();
+    ASSERT_FLOAT_EQ(ObjectFrame(1), float(frame == 0 ? 1 : frame));
+    clearTarget();
+    link.DrawOpaque();
+    const float angle = 90.0f * ObjectFrame(1) / 20.0f * 0.017453292f;
+    scene.draws.assign(1, draw);
+    scene.draws[0].world = ref::multiply(ref::rotationY(angle), ref::translation(0, 0, 0.5f));
+    ref::Picture expected;
+    ASSERT_TRUE(gl->render(scene, expected, error)) << error;
+    const ref::Picture ours = picture();
+    int textured = 0;  // the box fills a good part of the picture
+    for (std::uint32_t p : ours.pixels) textured += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(textured, kSize * kSize / 8);
+    const ref::Comparison c = ref::compare(ours, expected);
+    EXPECT_TRUE(c.agrees) << c.describe();
+  }
+  images.life.Destructor();
+}
+
+}  // namespace
+}  // namespace vexlor::testing
