@@ -294,9 +294,9 @@ void SetObjectFilter(int n, int stage, int value) {
   });
 }
 
-void SetObject(int n, int solid, int transparency, int cull) {
-  Object* o = objectMustExist(n);
-  if (!o) return;
+namespace {
+
+void setObjectFlags(Object* o, int solid, int transparency, int cull) {
   for (Mesh* m : o->meshes) {
     m->wireframe = !solid;
     m->transparency = transparency != 0;
@@ -307,9 +307,17 @@ void SetObject(int n, int solid, int transparency, int cull) {
   refreshSortedPass(*o);
 }
 
+}  // namespace
+
+void SetObject(int n, int solid, int transparency, int cull) {
+  if (Object* o = objectMustExist(n)) setObjectFlags(o, solid, transparency, cull);
+}
+
 void SetObject(int n, int solid, int transparency, int cull, int filter) {
-  SetObject(n, solid, transparency, cull);
-  if (objectMustExist(n)) SetObjectFilter(n, 0, filter);
+  Object* o = objectMustExist(n);
+  if (!o) return;
+  setObjectFlags(o, solid, transparency, cull);
+  SetObjectFilter(n, 0, filter);
 }
 
 void GhostObjectOn(int n, int mode) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "scene3d/object/object_records.h"
 #include "scene3d/object/object_store.h"

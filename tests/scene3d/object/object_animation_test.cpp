@@ -88,12 +88,6 @@ class ObjectAnimationTest : public ObjectTest {
   static const Frame& limb(int object, int i) { return *get(object)->limbs[std::size_t(i)]; }
 };
 
-void expectNear(Vec3 a, Vec3 b) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f);
-  EXPECT_NEAR(a.y, b.y, 1e-4f);
-  EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
-
 TEST_F(ObjectAnimationTest, PlaybackReachesTheFrameItsSpeedGives) {
   struct Case {
     const char* what;

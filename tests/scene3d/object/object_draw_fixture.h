@@ -104,6 +104,38 @@ class ObjectDrawTest : public ObjectTest {
     rootMesh(object).ghostMode = 2;
   }
 
+  // A primitive's mesh (position, normal, one coordinate set) as the reference draws it.
+  static ref::Mesh referenceMesh(const object::Mesh& m) {
+    ref::Mesh mesh;
+    mesh.format = {.normal = true, .texCoordSets = 1};
+    for (int i = 0; i < m.vertexCount; ++i) {
+      ref::Vertex v;
+      std::memcpy(&v.position, m.vertices.data() + i * 32, 12);
+      std::memcpy(&v.normal, m.vertices.data() + i * 32 + 12, 12);
+      std::memcpy(&v.tex[0], m.vertices.data() + i * 32 + 24, 8);
+      mesh.vertices.push_back(v);
+    }
+    mesh.indices.assign(m.indices.begin(), m.indices.end());
+    return mesh;
+  }
+
+  // A draw through the fixture's camera, lit by one directional light and the ambient
+  // colour, with a mesh's default material.
+  ref::Draw litDraw(ref::ColorF diffuse, ref::Vec3 direction, std::uint32_t ambient) const {
+    ref::Draw draw;
+    draw.view = view;
+    draw.projection = projection;
+    draw.lighting.enable = true;
+    draw.lighting.colorVertex = false;
+    draw.lighting.ambient = ambient;
+    draw.lighting.material.ambient = {1, 1, 1, 1};
+    draw.lighting.lights[0].enabled = true;
+    draw.lighting.lights[0].type = ref::LightType::Directional;
+    draw.lighting.lights[0].diffuse = diffuse;
+    draw.lighting.lights[0].direction = direction;
+    return draw;
+  }
+
   TestDevice device;
   gpu::Ref<gpu::Surface> depthSurface;
   CoreData* core = nullptr;

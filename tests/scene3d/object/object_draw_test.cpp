@@ -135,30 +135,10 @@ TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {
   const object::Mesh& m = rootMesh(1);
   ref::Scene scene;
   scene.width = scene.height = kSize;
-  ref::Mesh mesh;
-  mesh.format = {.normal = true, .texCoordSets = 1};
-  for (int i = 0; i < m.vertexCount; ++i) {
-    ref::Vertex v;
-    std::memcpy(&v.position, m.vertices.data() + i * 32, 12);
-    std::memcpy(&v.normal, m.vertices.data() + i * 32 + 12, 12);
-    std::memcpy(&v.tex[0], m.vertices.data() + i * 32 + 24, 8);
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices.assign(m.indices.begin(), m.indices.end());
-  scene.meshes.push_back(mesh);
-  ref::Draw draw;
+  scene.meshes.push_back(referenceMesh(m));
+  ref::Draw draw = litDraw({1, 0.75f, 0.5f, 1}, {0.5f, -0.5f, 1}, 0xFF302010u);
   draw.primitive = ref::Primitive::TriangleStrip;
   draw.world = ref::multiply(ref::rotationY(30 * 0.017453292f), ref::translation(0.25f, -0.25f, 0.5f));
-  draw.view = view;
-  draw.projection = projection;
-  draw.lighting.enable = true;
-  draw.lighting.colorVertex = false;
-  draw.lighting.ambient = 0xFF302010u;
-  draw.lighting.material.ambient = {1, 1, 1, 1};  // a mesh's default material
-  draw.lighting.lights[0].enabled = true;
-  draw.lighting.lights[0].type = ref::LightType::Directional;
-  draw.lighting.lights[0].diffuse = {1, 0.75f, 0.5f, 1};
-  draw.lighting.lights[0].direction = {0.5f, -0.5f, 1};
   scene.draws.push_back(draw);
 
   std::string error;

@@ -26,12 +26,6 @@ class ObjectPlacementTest : public ObjectTest {
   }
 };
 
-void expectNear(Vec3 a, Vec3 b) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f);
-  EXPECT_NEAR(a.y, b.y, 1e-4f);
-  EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
-
 TEST_F(ObjectPlacementTest, WorldMatricesTakePointsWhereWorkedOut) {
   struct Case {
     const char* what;

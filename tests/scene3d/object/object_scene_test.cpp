@@ -104,29 +104,9 @@ TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
   const object::Mesh& m = rootMesh(1);
   ref::Scene scene;
   scene.width = scene.height = kSize;
-  ref::Mesh mesh;
-  mesh.format = {.normal = true, .texCoordSets = 1};
-  for (int i = 0; i < m.vertexCount; ++i) {
-    ref::Vertex v;
-    std::memcpy(&v.position, m.vertices.data() + i * 32, 12);
-    std::memcpy(&v.normal, m.vertices.data() + i * 32 + 12, 12);
-    std::memcpy(&v.tex[0], m.vertices.data() + i * 32 + 24, 8);
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices.assign(m.indices.begin(), m.indices.end());
-  scene.meshes.push_back(mesh);
+  scene.meshes.push_back(referenceMesh(m));
   scene.textures.push_back(texture);
-  ref::Draw draw;
-  draw.view = view;
-  draw.projection = projection;
-  draw.lighting.enable = true;
-  draw.lighting.colorVertex = false;
-  draw.lighting.ambient = 0xFF303030u;
-  draw.lighting.material.ambient = {1, 1, 1, 1};
-  draw.lighting.lights[0].enabled = true;
-  draw.lighting.lights[0].type = ref::LightType::Directional;
-  draw.lighting.lights[0].diffuse = {1, 0.9f, 0.8f, 1};
-  draw.lighting.lights[0].direction = {0.6f, -0.5f, 1};
+  ref::Draw draw = litDraw({1, 0.9f, 0.8f, 1}, {0.6f, -0.5f, 1}, 0xFF303030u);
   ref::TextureStage& stage = draw.stages[0];
   stage.texture = 0;
   stage.colorOp = ref::TextureOp::Modulate;
