@@ -195,6 +195,7 @@ bool Manager::beginPass(gpu::Device*& device) {
   materialKnown_ = false;
   device->getRenderState(RS::Ambient, &globalAmbient_);
   device->getRenderState(RS::FogColor, &fogColor_);
+  device->getRenderState(RS::TextureFactor, &textureFactor_);
   gpu::Matrix view;
   device->getTransform(gpu::TransformState::View, view);
   const Vec3 eye = cameraPositionOf(view);
@@ -215,10 +216,12 @@ bool Manager::beginPass(gpu::Device*& device) {
 }
 
 void Manager::endPass(gpu::Device& d) {
-  // The ambient and fog colours belong to the light module; what the meshes changed goes
-  // back, and no texture of ours stays bound to be drawn by others.
+  // The ambient and fog colours belong to the light module and the texture factor to
+  // whoever set it; what the meshes changed goes back, and no texture of ours stays bound
+  // to be drawn by others.
   d.setRenderState(RS::Ambient, globalAmbient_);
   d.setRenderState(RS::FogColor, fogColor_);
+  d.setRenderState(RS::TextureFactor, textureFactor_);
   for (std::uint32_t stage = 0; stage < gpu::kMaxTextureStages; ++stage) d.setTexture(stage, nullptr);
 }
 
@@ -367,13 +370,31 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
   d.setTransform(gpu::TransformState::World, toMatrix(world));
 
   applyStates(d, m);
+  // An instance's own colour and see-through amount, over the shape it borrows.
+  std::uint32_t tint = 0xFFFFFFFFu;
+  bool tinted = false;
+  if (o.isInstance()) {
+    if (o.customData.size() == 4) {
+      std::uint32_t color;
+      std::memcpy(&color, o.customData.data(), 4);
+      tint = (tint & 0xFF000000u) | (color & 0x00FFFFFFu);
+      tinted = true;
+    }
+    if (o.alphaFactorOn) {
+      tint = (tint & 0x00FFFFFFu) | (o.alphaFactor & 0xFF000000u);
+      tinted = true;
+      setState(d, RS::AlphaBlendEnable, 1);
+      setState(d, RS::SrcBlend, std::uint32_t(gpu::Blend::SrcAlpha));
+      setState(d, RS::DestBlend, std::uint32_t(gpu::Blend::InvSrcAlpha));
+    }
+  }
   const gpu::Material& material = m.usesMaterial ? m.material : defaultMaterial();
   if (!materialKnown_ || !(material == material_)) {
     d.setMaterial(material);
     material_ = material;
     materialKnown_ = true;
   }
-  applyTextures(d, m);
+  applyTextures(d, m, tinted ? &tint : nullptr);
   if (m.fvf)
     d.setFVF(m.fvf);
   else
@@ -494,7 +515,7 @@ void Manager::applyStates(gpu::Device& d, const Mesh& m) {
   d.setSamplerState(0, gpu::SamplerState::MipMapLodBias, gpu::floatBits(m.mipmapLodBias));
 }
 
-void Manager::applyTextures(gpu::Device& d, const Mesh& m) {
+void Manager::applyTextures(gpu::Device& d, const Mesh& m, const std::uint32_t* tint) {
   using TS = gpu::TextureStageState;
   const std::uint32_t stages = std::uint32_t(std::min<std::size_t>(m.textures.size(), gpu::kMaxTextureStages));
   const int sets = int((m.fvf & gpu::kFvfTexCountMask) >> gpu::kFvfTexCountShift);
@@ -544,6 +565,18 @@ void Manager::applyTextures(gpu::Device& d, const Mesh& m) {
     d.setTextureStageState(0, TS::AlphaArg1, gpu::kTaDiffuse);
     d.setTextureStageState(0, TS::TexCoordIndex, 0);
     stage = 1;
+  }
+  if (tint && stage < gpu::kMaxTextureStages) {
+    d.setRenderState(RS::TextureFactor, *tint);
+    d.setTexture(stage, nullptr);
+    d.setTextureStageState(stage, TS::ColorOp, std::uint32_t(gpu::TextureOp::Modulate));
+    d.setTextureStageState(stage, TS::ColorArg1, gpu::kTaCurrent);
+    d.setTextureStageState(stage, TS::ColorArg2, gpu::kTaTFactor);
+    d.setTextureStageState(stage, TS::AlphaOp, std::uint32_t(gpu::TextureOp::Modulate));
+    d.setTextureStageState(stage, TS::AlphaArg1, gpu::kTaCurrent);
+    d.setTextureStageState(stage, TS::AlphaArg2, gpu::kTaTFactor);
+    d.setTextureStageState(stage, TS::TexCoordIndex, 0);
+    ++stage;
   }
   if (stage < gpu::kMaxTextureStages) {
     d.setTexture(stage, nullptr);

@@ -52,6 +52,41 @@ TEST_F(ObjectSceneTest, CopiesStillDrawWhenTheirSourceIsDeleted) {
   EXPECT_EQ(pixel(x, y), 0u);  // where the source was
 }
 
+TEST_F(ObjectSceneTest, InstancesAreTintedAndSeenThroughOnTheirOwn) {
+  square(1, 3, 0x0000FF);  // blue, behind all of it
+  ScaleObject(1, 400, 400, 100);
+  square(2, 0, 0xFFFFFFFF);  // opaque white, the shape the instances borrow
+  HideObject(2);
+  InstanceObject(3, 2);
+  PositionObject(3, -1.2f, 0, 0);
+  SetObjectDiffuse(3, 0xFFFF8000u);
+  InstanceObject(4, 2);
+  PositionObject(4, 1.2f, 0, 0);
+  SetAlphaMappingOn(4, 50);
+  ASSERT_EQ(errorCell, 0);
+  const ObjectLink& link = GetLinkTable().object;
+  link.Update();
+  link.DrawOpaque();
+  link.DrawSorted();
+  int x, y;
+  screenOf({-1.2f, 0, 0}, x, y);
+  EXPECT_EQ(pixel(x, y), 0xFF8000u);  // white times the tint
+  screenOf({1.2f, 0, 0}, x, y);
+  // Half white over the blue behind it.
+  const std::uint32_t p = pixel(x, y);
+  EXPECT_NEAR(int(p >> 16), 128, 1);
+  EXPECT_NEAR(int(p >> 8 & 0xFF), 128, 1);
+  EXPECT_NEAR(int(p & 0xFF), 255, 1);
+  // The source itself, shown, is untouched by its instances' colours.
+  ShowObject(2);
+  DeleteObject(3);
+  DeleteObject(4);
+  clearTarget();
+  link.DrawOpaque();
+  screenOf({0, 0, 0}, x, y);
+  EXPECT_EQ(pixel(x, y), 0xFFFFFFu);
+}
+
 TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
   ImageLink images{};
   fillImageLink(images);
