@@ -176,7 +176,8 @@ void SetLightMappingOn(int object, int image);
 void SetBlendMappingOn(int object, int stage, int image, int mode, int operation);
 void SetBlendMappingOn(int object, int image, int operation);
 // A cube map made of six images of one square size (right, left, up, down, front, back)
-// on stage 1, looked up by the reflection vector. Images missing or of unlike sizes: 7003.
+// on stage 1, looked up by the reflection vector. Images missing or of unlike sizes leave
+// the object as it is.
 void SetCubeMappingOn(int object, int right, int left, int up, int down, int front, int back);
 // The built-in bump, cartoon and rainbow effects. This build has no effects yet: the
 // object is left as it is and a message says so.

@@ -488,7 +488,7 @@ void SetCubeMappingOn(int n, int right, int left, int up, int down, int front, i
   const int edge = image::imageWidth(right);
   for (int image : images)
     if (!image::imageTexture(image) || image::imageWidth(image) != edge || image::imageHeight(image) != edge)
-      return RaiseRuntimeError(kMeshMissing);
+      return;  // no cube can be made of them: the object stays as it is
   if (!device || edge <= 0) return;
   gpu::Texture* cube = nullptr;
   if (gpu::failed(device->createCubeTexture(std::uint32_t(edge), 1, 0, gpu::Format::A8R8G8B8,

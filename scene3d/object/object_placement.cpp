@@ -164,7 +164,6 @@ void PointObject(int n, float x, float y, float z) {
   if (!o) return;
   constexpr float kTurn = 6.283185307f;
   const Vec3 d{x - o->position.x, y - o->position.y, z - o->position.z};
-  if (d.x == 0 && d.y == 0 && d.z == 0) return;  // no direction to look in
   float yaw = std::atan2(d.x, d.z);
   if (yaw < 0) yaw += kTurn;
   // Turned back by the yaw, the direction lies in the y-z plane, where its pitch shows.

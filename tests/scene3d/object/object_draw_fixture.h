@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "image/image_module.h"
 #include "platform/gpu/device.h"
 #include "support/scene3d_reference.h"
 #include "tests/scene3d/object/object_fixture.h"
@@ -55,6 +56,7 @@ class ObjectDrawTest : public ObjectTest {
   }
 
   void TearDown() override {
+    if (images.life.Destructor) images.life.Destructor();
     if (dev()) dev()->endScene();
     ObjectTest::TearDown();
     depthSurface.reset();
@@ -136,6 +138,16 @@ class ObjectDrawTest : public ObjectTest {
     return draw;
   }
 
+  // The image module, wired after the object module as start-up does, so that it tells
+  // the objects when it releases a texture.
+  void useImages() {
+    fillImageLink(images);
+    images.life.Constructor(0, 0, 0, 0);
+    images.life.SetErrorHandler(&errorCell);
+    images.life.PassCoreData(core);
+  }
+
+  ImageLink images{};
   TestDevice device;
   gpu::Ref<gpu::Surface> depthSurface;
   CoreData* core = nullptr;

@@ -74,13 +74,7 @@ TEST_F(ObjectDrawTest, RenderStatesAreSetOnlyWhenTheyChange) {
 }
 
 TEST_F(ObjectDrawTest, TexturesComeFromTheModelsFolderAndGoWithTheirImage) {
-  // The image module, wired after the object module as start-up does, so that it tells the
-  // objects when it releases a texture.
-  ImageLink images{};
-  fillImageLink(images);
-  images.life.Constructor(0, 0, 0, 0);
-  images.life.SetErrorHandler(&errorCell);
-  images.life.PassCoreData(core);
+  useImages();
   namespace imf = platform::imagefile;
   imf::Image red;
   red.format = imf::PixelFormat::A8R8G8B8;
@@ -108,7 +102,6 @@ TEST_F(ObjectDrawTest, TexturesComeFromTheModelsFolderAndGoWithTheirImage) {
   EXPECT_EQ(t.image, 0);
   link.DrawOpaque();
   EXPECT_EQ(pixel(32, 32), 0xFFFFFFu);  // as if it never had one
-  images.life.Destructor();
 }
 
 TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {

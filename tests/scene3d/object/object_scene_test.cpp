@@ -87,12 +87,49 @@ TEST_F(ObjectSceneTest, InstancesAreTintedAndSeenThroughOnTheirOwn) {
   EXPECT_EQ(pixel(x, y), 0xFFFFFFu);
 }
 
+TEST_F(ObjectSceneTest, SecondStagesTakeTheirCoordinatesFromTheDevice) {
+  useImages();
+  // Six 4 x 4 images, each of one colour.
+  auto color = [](int face) { return 0xFF000000u | std::uint32_t(face * 40) << 16 | 0x20u; };
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(image::makeImage(i, 4, 4));
+    gpu::LockedRect rect;
+    ASSERT_EQ(image::imageTexture(i)->lockRect(0, rect, nullptr, 0), gpu::kOk);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const std::uint32_t c = color(i);
+        std::memcpy(static_cast<std::uint8_t*>(rect.bits) + y * rect.pitch + x * 4, &c, 4);
+      }
+    image::imageTexture(i)->unlockRect(0);
+  }
+  MakeObjectBox(1, 2, 2, 2);
+  SetCubeMappingOn(1, 1, 2, 3, 4, 5, 6);
+  ASSERT_EQ(errorCell, 0);
+  const object::MeshTexture& stage = rootMesh(1).textures.at(1);
+  ASSERT_NE(stage.cubeTexture, nullptr);
+  EXPECT_EQ(stage.texCoordMode, 2);  // the reflection vector
+  for (int face = 0; face < 6; ++face) {
+    gpu::LockedRect rect;
+    ASSERT_EQ(stage.cubeTexture->lockRect(gpu::CubeFace(face), 0, rect, nullptr, 0), gpu::kOk);
+    std::uint32_t texel;
+    std::memcpy(&texel, static_cast<std::uint8_t*>(rect.bits) + rect.pitch + 8, 4);
+    stage.cubeTexture->unlockRect(gpu::CubeFace(face), 0);
+    EXPECT_EQ(texel & 0xFFFFFF, color(face + 1) & 0xFFFFFF) << face;
+  }
+  SetCubeMappingOn(1, 1, 2, 3, 4, 5, 9);  // no image 9: nothing changes
+  EXPECT_EQ(rootMesh(1).textures.at(1).cubeTexture, stage.cubeTexture);
+
+  SetSphereMappingOn(1, 2);
+  EXPECT_EQ(rootMesh(1).textures.at(1).texCoordMode, 1);
+  EXPECT_EQ(rootMesh(1).textures.at(1).colorOp, 4);
+  SetLightMappingOn(1, 3);
+  EXPECT_EQ(rootMesh(1).textures.at(1).texCoordMode, 3);  // the second coordinate set
+  EXPECT_EQ(rootMesh(1).textures.at(1).colorOp, 7);       // added
+  EXPECT_EQ(rootMesh(1).textures.at(0).image, 0);         // stage 0 kept
+}
+
 TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
-  ImageLink images{};
-  fillImageLink(images);
-  images.life.Constructor(0, 0, 0, 0);
-  images.life.SetErrorHandler(&errorCell);
-  images.life.PassCoreData(core);
+  useImages();
   // An 8 x 8 checker of two colours, one texel each.
   namespace imf = platform::imagefile;
   imf::Image checker;
@@ -175,7 +212,6 @@ TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
     const ref::Comparison c = ref::compare(ours, expected);
     EXPECT_TRUE(c.agrees) << c.describe();
   }
-  images.life.Destructor();
 }
 
 }  // namespace
