@@ -46,33 +46,11 @@ void sampleKeys(Object& o) {
   }
 }
 
-int positionOffsetOf(const Mesh& m) {
-  if (m.fvf) return 0;
-  for (const gpu::VertexElement& e : m.declaration) {
-    if (e.stream == 0xFF) break;
-    if (e.stream == 0 && e.usage == gpu::DeclUsage::Position && e.usageIndex == 0 &&
-        e.type == gpu::DeclType::Float3)
-      return e.offset;
-  }
-  return -1;
-}
-
-int normalOffsetOf(const Mesh& m) {
-  if (m.fvf) return fvfNormalOffset(m.fvf);
-  for (const gpu::VertexElement& e : m.declaration) {
-    if (e.stream == 0xFF) break;
-    if (e.stream == 0 && e.usage == gpu::DeclUsage::Normal && e.usageIndex == 0 &&
-        e.type == gpu::DeclType::Float3)
-      return e.offset;
-  }
-  return -1;
-}
-
 // Vertices as the bones place them: each a weighted sum of its rest position (and normal)
 // through bone offset x bone limb. Vertices no bone holds stay as they rest.
 bool skinMesh(Mesh& m) {
-  const int position = positionOffsetOf(m);
-  const int normal = normalOffsetOf(m);
+  const int position = elementOffset(m, gpu::DeclUsage::Position, 0);
+  const int normal = elementOffset(m, gpu::DeclUsage::Normal, 0);
   const std::size_t stride = std::size_t(m.vertexSize);
   const std::size_t count = std::size_t(std::max(m.vertexCount, 0));
   if (m.bones.empty() || position < 0 || m.restVertices.size() < count * stride ||

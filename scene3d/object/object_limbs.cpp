@@ -182,45 +182,36 @@ void TextureLimb(int n, int limb, int stage, int image) {
   if (Mesh* m = limbMesh(n, limb)) textureMesh(*m, stage, image);
 }
 
-void ColorLimb(int n, int limb, unsigned color) {
+namespace {
+
+// A mesh-level change on the limb's mesh, its buffers refilled afterwards.
+template <typename F>
+void changeLimbMesh(int n, int limb, F change) {
   Object* o = nullptr;
   if (Mesh* m = limbMesh(n, limb, &o)) {
-    colorMesh(*m, color);
+    change(*m);
     meshesChanged(*o);
   }
 }
 
+}  // namespace
+
+void ColorLimb(int n, int limb, unsigned color) {
+  changeLimbMesh(n, limb, [&](Mesh& m) { colorMesh(m, color); });
+}
 void ScrollLimbTexture(int n, int limb, float du, float dv) { ScrollLimbTexture(n, limb, 0, du, dv); }
 void ScrollLimbTexture(int n, int limb, int stage, float du, float dv) {
-  Object* o = nullptr;
-  if (Mesh* m = limbMesh(n, limb, &o)) {
-    scrollMeshTexture(*m, stage, du, dv);
-    meshesChanged(*o);
-  }
+  changeLimbMesh(n, limb, [&](Mesh& m) { scrollMeshTexture(m, stage, du, dv); });
 }
 void ScaleLimbTexture(int n, int limb, float su, float sv) { ScaleLimbTexture(n, limb, 0, su, sv); }
 void ScaleLimbTexture(int n, int limb, int stage, float su, float sv) {
-  Object* o = nullptr;
-  if (Mesh* m = limbMesh(n, limb, &o)) {
-    scaleMeshTexture(*m, stage, su, sv);
-    meshesChanged(*o);
-  }
+  changeLimbMesh(n, limb, [&](Mesh& m) { scaleMeshTexture(m, stage, su, sv); });
 }
-
 void SetLimbSmoothing(int n, int limb, float percent) {
-  Object* o = nullptr;
-  if (Mesh* m = limbMesh(n, limb, &o)) {
-    smoothNormals(*m, percent);
-    meshesChanged(*o);
-  }
+  changeLimbMesh(n, limb, [&](Mesh& m) { smoothNormals(m, percent); });
 }
-
 void SetLimbNormals(int n, int limb) {
-  Object* o = nullptr;
-  if (Mesh* m = limbMesh(n, limb, &o)) {
-    recomputeNormals(*m);
-    meshesChanged(*o);
-  }
+  changeLimbMesh(n, limb, [&](Mesh& m) { recomputeNormals(m); });
 }
 
 void AddLimb(int n, int limb, int meshNumber) {

@@ -23,8 +23,8 @@ namespace object {
 
 namespace {
 
-// The byte offset of an element of stage 0's vertices (flexible format or declaration), -1
-// when the vertices have none of at least two floats.
+}  // namespace
+
 int elementOffset(const Mesh& m, gpu::DeclUsage usage, int index) {
   if (m.fvf) {
     switch (usage) {
@@ -45,6 +45,8 @@ int elementOffset(const Mesh& m, gpu::DeclUsage usage, int index) {
   }
   return -1;
 }
+
+namespace {
 
 // Calls f(pointer to the element) for every vertex of the mesh and of its rest copy, where
 // the element fits inside the vertex.

@@ -62,6 +62,11 @@ void smoothNormals(Mesh& mesh, float percent);
 // The manager refills the object's buffers before the next draw.
 void meshesChanged(Object& object);
 
+// The byte offset of an element of stream 0's vertices (flexible format or declaration):
+// position, normal, a texture coordinate set (at least two floats) or the diffuse colour;
+// -1 when the vertices have none.
+int elementOffset(const Mesh& mesh, gpu::DeclUsage usage, int index);
+
 // The mesh's triangles as vertex numbers, three at a time (none for points and lines).
 std::vector<std::uint32_t> meshTriangles(const Mesh& mesh);
 

@@ -100,6 +100,11 @@ TEST_F(ObjectLimbsTest, LimbsAreAddedLastAndRemovedWithWhatHangsBelowThem) {
   EXPECT_EQ(ObjectLimbCount(1), 5);
   EXPECT_EQ(name(4), "new limb");
   EXPECT_EQ(get(1)->meshCount(), 2);
+  // Limb commands change that limb's mesh alone.
+  ColorLimb(1, 4, 0xFFFF0000u);
+  EXPECT_TRUE(get(1)->limbs[4]->mesh->usesMaterial);
+  EXPECT_FLOAT_EQ(get(1)->limbs[4]->mesh->material.diffuse.r, 1);
+  EXPECT_FALSE(rootMesh(1).usesMaterial);
 
   RemoveLimb(1, 1);  // "A" and "B" below it
   ASSERT_EQ(errorCell, 0);
