@@ -445,7 +445,6 @@ void SetAlphaMappingOn(int n, float percent) {
     m->alphaOverride = percent < 100;
     m->alphaOverrideColor = factor;
     m->transparency = true;
-    m->material.diffuse.a = std::min(percent, 100.0f) / 100.0f;
   }
 }
 

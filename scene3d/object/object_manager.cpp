@@ -370,9 +370,14 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
   d.setTransform(gpu::TransformState::World, toMatrix(world));
 
   applyStates(d, m);
-  // An instance's own colour and see-through amount, over the shape it borrows.
+  // A mesh's alpha mapping, and an instance's own colour and see-through amount over the
+  // shape it borrows, multiply what the stages make.
   std::uint32_t tint = 0xFFFFFFFFu;
   bool tinted = false;
+  if (m.alphaOverride) {  // alpha mapping: the mesh is drawn that opaque
+    tint = (tint & 0x00FFFFFFu) | (m.alphaOverrideColor & 0xFF000000u);
+    tinted = true;
+  }
   if (o.isInstance()) {
     if (o.customData.size() == 4) {
       std::uint32_t color;

@@ -85,6 +85,16 @@ TEST_F(ObjectSceneTest, InstancesAreTintedAndSeenThroughOnTheirOwn) {
   link.DrawOpaque();
   screenOf({0, 0, 0}, x, y);
   EXPECT_EQ(pixel(x, y), 0xFFFFFFu);
+  // An object's own alpha mapping, and 100 percent to switch it off.
+  SetAlphaMappingOn(2, 25);
+  clearTarget();
+  link.DrawOpaque();
+  EXPECT_NEAR(int(pixel(x, y) >> 16), 64, 1);
+  EXPECT_NEAR(int(pixel(x, y) & 0xFF), 255, 1);
+  SetAlphaMappingOn(2, 100);
+  clearTarget();
+  link.DrawOpaque();
+  EXPECT_EQ(pixel(x, y), 0xFFFFFFu);
 }
 
 TEST_F(ObjectSceneTest, SecondStagesTakeTheirCoordinatesFromTheDevice) {
