@@ -49,6 +49,15 @@ void shareAnimation(Object& source, Object& copy) {
   }
 }
 
+// A copy made through a file image of a source that plays shared keys has none of its
+// own: unless it shares too, it gets its own copy of the keys the source plays.
+void restoreSharedKeys(const Object& source, Object& copy) {
+  if (!source.animationSet || !copy.animationSet) return;
+  const Animation* from = source.animationSet->first.get();
+  for (Animation* a = copy.animationSet->first.get(); a && from; a = a->next.get(), from = from->next.get())
+    if (from->shared && a->matrixKeys.empty()) a->matrixKeys = from->shared->matrixKeys;
+}
+
 // What a file copy does not carry: the image textures each mesh holds, and the vertices
 // as they rest (the copied ones may be skinned).
 void copyMeshState(const Object& from, Object& to) {
@@ -107,7 +116,10 @@ void CloneObject(int n, int sourceNumber, int share) {
   if (!o) return;
   setUpObject(*o, std::nullopt);
   copyMeshState(source, *o);
-  if (share == 1) shareAnimation(source, *o);
+  if (share == 1)
+    shareAnimation(source, *o);
+  else
+    restoreSharedKeys(source, *o);
   copyBounds(*given, *o);
   copyPlacement(*given, *o);
   o->frameChanged = true;

@@ -179,9 +179,15 @@ TEST_F(ObjectAnimationTest, SharedKeysOutliveTheirSource) {
   // A clone of the sharing clone plays the same keys.
   CloneObject(4, 2, 1);
   DeleteObject(2);
-  SetObjectFrame(4, 4);
-  update();
-  EXPECT_NEAR(limb(4, 2).local.m[3][1], 2.0f, 1e-5f);
+  // A clone of it that does not share gets keys of its own.
+  CloneObject(5, 4);
+  EXPECT_EQ(get(5)->animationSet->first->next->matrixKeys.size(), 2u);
+  for (int n : {4, 5}) {
+    SCOPED_TRACE(n);
+    SetObjectFrame(n, 4);
+    update();
+    EXPECT_NEAR(limb(n, 2).local.m[3][1], 2.0f, 1e-5f);
+  }
   EXPECT_EQ(errorCell, 0);
 }
 
