@@ -28,6 +28,43 @@ class ObjectSceneTest : public ObjectDrawTest {
     y = int(std::lround((1 - m.m[3][1] / w) * 0.5f * kSize - 0.5f));
   }
 
+  // Image n: an 8 x 8 checker of two colours, one texel each, loaded from a file as
+  // programs load images (exact texels, no smaller levels); `texture` the same for the
+  // reference renderer.
+  void checker(int n, ref::Texture& texture) {
+    namespace imf = platform::imagefile;
+    imf::Image image;
+    image.format = imf::PixelFormat::A8R8G8B8;
+    image.width = image.height = 8;
+    image.levels.push_back({8, 8, 32, std::vector<std::uint8_t>(256, 0)});
+    texture.width = texture.height = 8;
+    texture.levels.assign(1, {});
+    for (int i = 0; i < 64; ++i) {
+      const std::uint32_t c = ((i % 8) + (i / 8)) % 2 ? 0xFFF0C040u : 0xFF4080E0u;
+      std::memcpy(image.levels[0].bytes.data() + 4 * i, &c, 4);
+      texture.levels[0].push_back(c);
+    }
+    std::string error;
+    const std::string file = path("checker" + std::to_string(n) + ".png");
+    ASSERT_TRUE(imf::saveFile(file, *imf::fileKindFromName(file), image, error)) << error;
+    ASSERT_TRUE(image::loadImageForModule(file.c_str(), n, 1));
+  }
+
+  // Our picture against the reference's drawing of the scene.
+  void expectReference(const ref::Scene& scene) {
+    std::string error;
+    ref::GlReference* gl = ref::GlReference::shared(error);
+    ASSERT_NE(gl, nullptr) << error;  // scripts/setup installs Mesa: not a skip
+    ref::Picture expected;
+    ASSERT_TRUE(gl->render(scene, expected, error)) << error;
+    const ref::Picture ours = picture();
+    int drawn = 0;  // the object fills a good part of the picture
+    for (std::uint32_t p : ours.pixels) drawn += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(drawn, kSize * kSize / 8);
+    const ref::Comparison c = ref::compare(ours, expected);
+    EXPECT_TRUE(c.agrees) << c.describe();
+  }
+
   void clearTarget() { dev()->clear(0, nullptr, gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0); }
 };
 
@@ -129,35 +166,29 @@ TEST_F(ObjectSceneTest, SecondStagesTakeTheirCoordinatesFromTheDevice) {
   SetCubeMappingOn(1, 1, 2, 3, 4, 5, 9);  // no image 9: nothing changes
   EXPECT_EQ(rootMesh(1).textures.at(1).cubeTexture, stage.cubeTexture);
 
+  // What the device is told to make each stage's coordinates from, and how it combines.
+  auto drawn = [&](gpu::TextureStageState state) {
+    clearTarget();
+    GetLinkTable().object.DrawOpaque();
+    std::uint32_t value = 0;
+    dev()->getTextureStageState(1, state, &value);
+    return value;
+  };
+  EXPECT_EQ(drawn(gpu::TextureStageState::TexCoordIndex), gpu::kTssTciCameraSpaceReflectionVector);
   SetSphereMappingOn(1, 2);
-  EXPECT_EQ(rootMesh(1).textures.at(1).texCoordMode, 1);
-  EXPECT_EQ(rootMesh(1).textures.at(1).colorOp, 4);
+  EXPECT_EQ(drawn(gpu::TextureStageState::TexCoordIndex), gpu::kTssTciSphereMap);
+  EXPECT_EQ(drawn(gpu::TextureStageState::ColorOp), std::uint32_t(gpu::TextureOp::Modulate));
   SetLightMappingOn(1, 3);
-  EXPECT_EQ(rootMesh(1).textures.at(1).texCoordMode, 3);  // the second coordinate set
-  EXPECT_EQ(rootMesh(1).textures.at(1).colorOp, 7);       // added
-  EXPECT_EQ(rootMesh(1).textures.at(0).image, 0);         // stage 0 kept
+  // The second coordinate set; the box has one, which stands in for it.
+  EXPECT_EQ(drawn(gpu::TextureStageState::TexCoordIndex), 0u);
+  EXPECT_EQ(drawn(gpu::TextureStageState::ColorOp), std::uint32_t(gpu::TextureOp::Add));
+  EXPECT_EQ(rootMesh(1).textures.at(0).image, 0);  // stage 0 kept
 }
 
 TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
   useImages();
-  // An 8 x 8 checker of two colours, one texel each.
-  namespace imf = platform::imagefile;
-  imf::Image checker;
-  checker.format = imf::PixelFormat::A8R8G8B8;
-  checker.width = checker.height = 8;
-  checker.levels.push_back({8, 8, 32, std::vector<std::uint8_t>(256, 0)});
   ref::Texture texture;
-  texture.width = texture.height = 8;
-  texture.levels.resize(1);
-  for (int i = 0; i < 64; ++i) {
-    const std::uint32_t c = ((i % 8) + (i / 8)) % 2 ? 0xFFF0C040u : 0xFF4080E0u;
-    std::memcpy(checker.levels[0].bytes.data() + 4 * i, &c, 4);
-    texture.levels[0].push_back(c);
-  }
-  std::string error;
-  ASSERT_TRUE(imf::saveFile(path("checker.png"), *imf::fileKindFromName("checker.png"), checker, error)) << error;
-  ASSERT_TRUE(image::loadImageForModule(path("checker.png").c_str(), 1, 1));
-
+  ASSERT_NO_FATAL_FAILURE(checker(1, texture));
   MakeObjectBox(1, 2, 2, 2);
   TextureObject(1, 1);
   PositionObject(1, 0, 0, 0.5f);
@@ -198,8 +229,6 @@ TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
   stage.alphaArg1 = ref::arg::kTexture;
   stage.alphaArg2 = ref::arg::kDiffuse;
   stage.sampler.minFilter = stage.sampler.magFilter = ref::Filter::Linear;
-  ref::GlReference* gl = ref::GlReference::shared(error);
-  ASSERT_NE(gl, nullptr) << error;  // scripts/setup installs Mesa: not a skip
 
   const ObjectLink& link = GetLinkTable().object;
   PlayObject(1, 0, 20);
@@ -213,14 +242,7 @@ TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
     const float angle = 90.0f * ObjectFrame(1) / 20.0f * 0.017453292f;
     scene.draws.assign(1, draw);
     scene.draws[0].world = ref::multiply(ref::rotationY(angle), ref::translation(0, 0, 0.5f));
-    ref::Picture expected;
-    ASSERT_TRUE(gl->render(scene, expected, error)) << error;
-    const ref::Picture ours = picture();
-    int textured = 0;  // the box fills a good part of the picture
-    for (std::uint32_t p : ours.pixels) textured += (p & 0xFFFFFF) != 0;
-    EXPECT_GT(textured, kSize * kSize / 8);
-    const ref::Comparison c = ref::compare(ours, expected);
-    EXPECT_TRUE(c.agrees) << c.describe();
+    expectReference(scene);
   }
 }
 
