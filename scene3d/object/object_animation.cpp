@@ -83,7 +83,13 @@ bool skinMesh(Mesh& m) {
       any = true;
     }
   }
-  if (!any) return false;
+  if (!any) {
+    // No bone holds a limb any more (its limbs were removed): the mesh rests as loaded.
+    if (!m.skinned) return false;
+    std::memcpy(m.vertices.data(), m.restVertices.data(), count * stride);
+    m.skinned = false;
+    return true;
+  }
   std::memcpy(m.vertices.data(), m.restVertices.data(), count * stride);
   for (std::size_t v = 0; v < count; ++v) {
     if (weights[v] <= 0) continue;

@@ -106,6 +106,9 @@ TEST_F(ObjectLimbsTest, LimbsAreAddedLastAndRemovedWithWhatHangsBelowThem) {
   EXPECT_FLOAT_EQ(get(1)->limbs[4]->mesh->material.diffuse.r, 1);
   EXPECT_FALSE(rootMesh(1).usesMaterial);
 
+  GetLinkTable().object.Update();  // "B" raises the vertex it holds
+  ASSERT_TRUE(rootMesh(1).skinned);
+  EXPECT_NE(rootMesh(1).vertices, rootMesh(1).restVertices);
   RemoveLimb(1, 1);  // "A" and "B" below it
   ASSERT_EQ(errorCell, 0);
   EXPECT_EQ(ObjectLimbCount(1), 3);
@@ -116,6 +119,9 @@ TEST_F(ObjectLimbsTest, LimbsAreAddedLastAndRemovedWithWhatHangsBelowThem) {
   EXPECT_EQ(get(1)->animationSet->first->frame, nullptr);
   PlayObject(1);
   GetLinkTable().object.Update();
+  // With no limb left to hold it, the skinned vertex rests where it was made.
+  EXPECT_FALSE(rootMesh(1).skinned);
+  EXPECT_EQ(rootMesh(1).vertices, rootMesh(1).restVertices);
   EXPECT_EQ(errorCell, 0);
 }
 
