@@ -216,7 +216,7 @@ void SetLimbNormals(int n, int limb) {
 
 void AddLimb(int n, int limb, int meshNumber) {
   Object* o = objectMustExist(n);
-  if (!o) return;
+  if (!o || o->isInstance()) return;  // an instance's limbs are its source's
   if (limb != o->limbCount()) return RaiseRuntimeError(kLimbNotNext);
   const Mesh* mesh = meshMustExist(meshNumber);
   if (!mesh) return;
