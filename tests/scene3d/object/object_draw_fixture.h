@@ -121,9 +121,17 @@ class ObjectDrawTest : public ObjectTest {
     return mesh;
   }
 
-  // A draw through the fixture's camera, lit by one directional light and the ambient
-  // colour, with a mesh's default material.
-  ref::Draw litDraw(ref::ColorF diffuse, ref::Vec3 direction, std::uint32_t ambient) const {
+  // Light 0, directional, and the ambient colour set on the device as the light module
+  // sets them; the reference draw through the fixture's camera lit the same way, with a
+  // mesh's default material.
+  ref::Draw litDraw(ref::ColorF diffuse, ref::Vec3 direction, std::uint32_t ambient) {
+    gpu::Light light{};
+    light.type = gpu::LightType::Directional;
+    light.diffuse = {diffuse.r, diffuse.g, diffuse.b, diffuse.a};
+    light.direction = {direction.x, direction.y, direction.z};
+    EXPECT_EQ(dev()->setLight(0, light), gpu::kOk);
+    EXPECT_EQ(dev()->lightEnable(0, true), gpu::kOk);
+    dev()->setRenderState(gpu::RenderState::Ambient, ambient);
     ref::Draw draw;
     draw.view = view;
     draw.projection = projection;

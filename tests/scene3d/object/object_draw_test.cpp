@@ -111,25 +111,17 @@ TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {
   o.position = {0.25f, -0.25f, 0.5f};
   o.rotation = {0, 30, 0};
   o.moved = true;
-  // Light 0 and the ambient colour, as the light module sets them.
-  gpu::Light light{};
-  light.type = gpu::LightType::Directional;
-  light.diffuse = {1, 0.75f, 0.5f, 1};
-  light.direction = {0.5f, -0.5f, 1};
-  ASSERT_EQ(dev()->setLight(0, light), gpu::kOk);
-  ASSERT_EQ(dev()->lightEnable(0, true), gpu::kOk);
-  dev()->setRenderState(gpu::RenderState::Ambient, 0xFF302010u);
+  // The light, and the same sphere, placement, light and camera drawn by GL.
+  ref::Draw draw = litDraw({1, 0.75f, 0.5f, 1}, {0.5f, -0.5f, 1}, 0xFF302010u);
   const ObjectLink& link = GetLinkTable().object;
   link.Update();
   link.DrawOpaque();
   ASSERT_EQ(core->drawCalls, 1);
 
-  // The same sphere, placement, light and camera, drawn by GL.
   const object::Mesh& m = rootMesh(1);
   ref::Scene scene;
   scene.width = scene.height = kSize;
   scene.meshes.push_back(referenceMesh(m));
-  ref::Draw draw = litDraw({1, 0.75f, 0.5f, 1}, {0.5f, -0.5f, 1}, 0xFF302010u);
   draw.primitive = ref::Primitive::TriangleStrip;
   draw.world = ref::multiply(ref::rotationY(30 * 0.017453292f), ref::translation(0.25f, -0.25f, 0.5f));
   scene.draws.push_back(draw);

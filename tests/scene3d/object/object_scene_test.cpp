@@ -205,21 +205,12 @@ TEST_F(ObjectSceneTest, TexturedLitAnimatedBoxMatchesTheReferenceRenderer) {
   spin.frame = o.root.get();
   ASSERT_EQ(errorCell, 0);
 
-  gpu::Light light{};
-  light.type = gpu::LightType::Directional;
-  light.diffuse = {1, 0.9f, 0.8f, 1};
-  light.direction = {0.6f, -0.5f, 1};
-  ASSERT_EQ(dev()->setLight(0, light), gpu::kOk);
-  ASSERT_EQ(dev()->lightEnable(0, true), gpu::kOk);
-  dev()->setRenderState(gpu::RenderState::Ambient, 0xFF303030u);
-
-  // The same box, light, texture and camera for the reference.
-  const object::Mesh& m = rootMesh(1);
+  // The light, and the same box, light, texture and camera for the reference.
+  ref::Draw draw = litDraw({1, 0.9f, 0.8f, 1}, {0.6f, -0.5f, 1}, 0xFF303030u);
   ref::Scene scene;
   scene.width = scene.height = kSize;
-  scene.meshes.push_back(referenceMesh(m));
+  scene.meshes.push_back(referenceMesh(rootMesh(1)));
   scene.textures.push_back(texture);
-  ref::Draw draw = litDraw({1, 0.9f, 0.8f, 1}, {0.6f, -0.5f, 1}, 0xFF303030u);
   ref::TextureStage& stage = draw.stages[0];
   stage.texture = 0;
   stage.colorOp = ref::TextureOp::Modulate;
