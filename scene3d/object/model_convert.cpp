@@ -301,14 +301,14 @@ std::unique_ptr<Object> convertModel(const mf::Model& model, const std::vector<s
   return object;
 }
 
-std::unique_ptr<Object> convertModelFile(const std::string& path) {
+std::unique_ptr<Object> convertModelFile(const std::string& path, std::string& error) {
   try {
     mf::Model model;
-    std::string error;
     if (!mf::readModelFile(path, model, error)) return nullptr;
     const std::vector<std::string> embeddedNames = writeEmbeddedTextures(model, path);
     return convertModel(model, embeddedNames, error);
   } catch (const std::bad_alloc&) {
+    error = "the model is too large for the memory available";
     return nullptr;
   }
 }

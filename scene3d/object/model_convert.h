@@ -39,7 +39,8 @@ std::unique_ptr<Object> convertModel(const platform::modelfile::Model& model,
                                      const std::vector<std::string>& embeddedNames, std::string& error);
 
 // The converter behind LoadObject for every format the reader knows: reads the file,
-// writes its embedded textures out, and converts. Null when any step fails.
-std::unique_ptr<Object> convertModelFile(const std::string& path);
+// writes its embedded textures out, and converts. Null, with a reason in `error`, when any
+// step fails.
+std::unique_ptr<Object> convertModelFile(const std::string& path, std::string& error);
 
 }  // namespace vexlor::object

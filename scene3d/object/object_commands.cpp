@@ -18,7 +18,7 @@ using namespace object;
 namespace {
 
 // Builds an object's records from another model format, or null when it cannot.
-using ModelConverter = std::unique_ptr<Object> (*)(const std::string& path);
+using ModelConverter = std::unique_ptr<Object> (*)(const std::string& path, std::string& reason);
 
 // The model formats other than VXO, by the first letters of the extension, compared
 // without case. One converter reads them all (model_convert.h); the slots stay so that a
@@ -44,31 +44,40 @@ std::string extensionOf(const std::string& name) {
   return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
 }
 
-// Loads the model file into records. Sets *error to the code to raise when it fails.
-std::unique_ptr<Object> readModel(const std::string& name, int* error) {
+// Loads the model file into records. Sets *error to the code to raise when it fails and
+// `reason` to a sentence saying why.
+std::unique_ptr<Object> readModel(const std::string& name, int* error, std::string& reason) {
   const std::string ext = extensionOf(name);
   const std::string path = platform::sys::translatePath(name);
   *error = kLoadFailed;
-  if (ext == "vxo") {
-    if (!platform::sys::fileReadable(name)) {
-      *error = kFileMissing;
-      return nullptr;
-    }
-    std::string bytes;
-    if (!platform::sys::readFile(name, bytes)) return nullptr;
-    return vxo::read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  }
   // MD3 models come in several files found by the converter: the one named is not
   // looked for first.
   if (ext != "md3" && !platform::sys::fileReadable(name)) {
     *error = kFileMissing;
+    reason = "the file does not exist or cannot be read";
     return nullptr;
+  }
+  if (ext == "vxo") {
+    std::string bytes;
+    if (!platform::sys::readFile(name, bytes)) {
+      reason = "the file cannot be read";
+      return nullptr;
+    }
+    std::unique_ptr<Object> o =
+        vxo::read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!o) reason = "the file is not a whole, well-formed VXO model";
+    return o;
   }
   const ModelFormat* format = nullptr;
   for (const ModelFormat& f : kModelFormats)
     if (ext.rfind(f.extension, 0) == 0) format = &f;
-  if (!format || !format->converter) return nullptr;
-  return format->converter(path);
+  if (!format || !format->converter) {
+    reason = "no model format has the extension \"" + ext + "\"";
+    return nullptr;
+  }
+  std::unique_ptr<Object> o = format->converter(path, reason);
+  if (!o && reason.empty()) reason = "the model cannot be converted";
+  return o;
 }
 
 // A name buffer with room for the media folder's path in front of it.
@@ -89,10 +98,13 @@ void LoadObject(const char* file, int number, int textureMode, int textureFlag) 
   if (core && core->ResolveMediaPath) core->ResolveMediaPath(name.data(), unsigned(name.size()));
   if (core && core->UnlockMediaFile) core->UnlockMediaFile(name.data());
   int error = 0;
-  std::unique_ptr<Object> records = readModel(name.data(), &error);
+  std::string& reason = objectState().loadError;
+  reason.clear();
+  std::unique_ptr<Object> records = readModel(name.data(), &error, reason);
   if (core && core->RelockMediaFile) core->RelockMediaFile(name.data());
   if (!records) return RaiseRuntimeError(error);
   Object* o = installLoadedObject(number, std::move(records));
+  if (!o) reason = "the model has no root limb";
   if (o && !o->hasNoMeshes) loadTextures(*o, textureFolder(name.data()), textureFlag);
 }
 
@@ -117,6 +129,18 @@ void SaveObject(const char* file, int number) {
 void DeleteObject(int number) {
   if (!objectOrInstanceMustExist(number)) return;
   destroyObject(number);
+}
+
+char* ObjectLoadError(char* previous) {
+  const std::string& reason = objectState().loadError;
+  char* result = nullptr;
+  AllocString(&result, unsigned(reason.size() + 1));
+  if (result)
+    std::memcpy(result, reason.c_str(), reason.size() + 1);
+  else
+    RaiseRuntimeError(101);
+  if (previous && previous != result) AllocString(&previous, 0);
+  return result;
 }
 
 int ObjectExist(int number) {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/core_data.h"
+#include "scene3d/object/object_ops.h"
 #include "scene3d/object/object_store.h"
-#include "scene3d/object/vertex_keyframes.h"
 
 namespace vexlor::object {
 
@@ -109,7 +109,7 @@ void Manager::forgetMesh(const Mesh* mesh) { slots_.erase(mesh); }
 
 void Manager::forgetObject(Object& o) {
   forEachFrame(o.root.get(), [&](Frame& f) {
-    for (const Mesh* m : {f.mesh.get(), f.lodMesh[0].get(), f.lodMesh[1].get()})
+    for (const Mesh* m : {f.mesh.get(), f.lodMesh[0].get(), f.lodMesh[1].get(), f.boundsMesh[0].get()})
       if (m) slots_.erase(m);
   });
 }
@@ -195,6 +195,7 @@ bool Manager::beginPass(gpu::Device*& device) {
   materialKnown_ = false;
   device->getRenderState(RS::Ambient, &globalAmbient_);
   device->getRenderState(RS::FogColor, &fogColor_);
+  device->getRenderState(RS::TextureFactor, &textureFactor_);
   gpu::Matrix view;
   device->getTransform(gpu::TransformState::View, view);
   const Vec3 eye = cameraPositionOf(view);
@@ -205,8 +206,8 @@ bool Manager::beginPass(gpu::Device*& device) {
   }
   for (int n : objectState().drawList)
     if (Object* o = findObject(n)) {
-      if (o->moved) {
-        rebuildWorldMatrix(*o);
+      if (o->moved || o->attached) {
+        refreshWorld(*o);
         if (!o->isInstance()) updateFrameMatrices(*o);
       }
       o->cameraDistance = distanceTo(*o, eye);
@@ -215,10 +216,12 @@ bool Manager::beginPass(gpu::Device*& device) {
 }
 
 void Manager::endPass(gpu::Device& d) {
-  // The ambient and fog colours belong to the light module; what the meshes changed goes
-  // back, and no texture of ours stays bound to be drawn by others.
+  // The ambient and fog colours belong to the light module and the texture factor to
+  // whoever set it; what the meshes changed goes back, and no texture of ours stays bound
+  // to be drawn by others.
   d.setRenderState(RS::Ambient, globalAmbient_);
   d.setRenderState(RS::FogColor, fogColor_);
+  d.setRenderState(RS::TextureFactor, textureFactor_);
   for (std::uint32_t stage = 0; stage < gpu::kMaxTextureStages; ++stage) d.setTexture(stage, nullptr);
 }
 
@@ -229,19 +232,7 @@ void Manager::update() {
     Object* o = findObject(n);
     if (!o) continue;
     ++objects;
-    if (o->moved) rebuildWorldMatrix(*o);
-    if (o->isInstance()) continue;
-    updateVertexKeyframes(*o);
-    if (o->animationSet && (o->playing || o->frameChanged)) {
-      for (Animation* a = o->animationSet->first.get(); a; a = a->next.get()) {
-        if (!a->frame) continue;
-        Mat4 local;
-        a->frame->animated = sampleAnimation(*a, o->currentFrame, a->frame->baseTransform, local);
-        if (a->frame->animated) a->frame->local = local;
-      }
-      o->frameChanged = false;
-    }
-    updateFrameMatrices(*o);
+    animateObject(*o);
   }
   if (s.core) {
     s.core->objectCounters[0] = objects;
@@ -353,6 +344,7 @@ void Manager::drawObject(gpu::Device& d, Object& o) {
     Mesh* m = f->mesh.get();
     if (level > 0 && f->lodMesh[level - 1]) m = f->lodMesh[level - 1].get();
     if (m) drawMesh(d, o, *f, *m);
+    if (f->boundsMesh[0]) drawMesh(d, o, *f, *f->boundsMesh[0]);
   }
   if (CoreData* core = objectState().core) ++core->objectCounters[1];
 }
@@ -371,20 +363,43 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
   Mat4 world;
   if (f.useReplacementWorld && !o.isInstance())
     world = f.replacementWorld;
-  else if (m.noLimbTransform)
+  else if (m.noLimbTransform || m.skinned)  // skinned vertices are placed by their bones
     world = o.world;
   else
     world = maths3d::multiply(f.combined, o.world);
   d.setTransform(gpu::TransformState::World, toMatrix(world));
 
   applyStates(d, m);
+  // A mesh's alpha mapping, and an instance's own colour and see-through amount over the
+  // shape it borrows, multiply what the stages make.
+  std::uint32_t tint = 0xFFFFFFFFu;
+  bool tinted = false;
+  if (m.alphaOverride) {  // alpha mapping: the mesh is drawn that opaque
+    tint = (tint & 0x00FFFFFFu) | (m.alphaOverrideColor & 0xFF000000u);
+    tinted = true;
+  }
+  if (o.isInstance()) {
+    if (o.customData.size() == 4) {
+      std::uint32_t color;
+      std::memcpy(&color, o.customData.data(), 4);
+      tint = (tint & 0xFF000000u) | (color & 0x00FFFFFFu);
+      tinted = true;
+    }
+    if (o.alphaFactorOn) {
+      tint = (tint & 0x00FFFFFFu) | (o.alphaFactor & 0xFF000000u);
+      tinted = true;
+      setState(d, RS::AlphaBlendEnable, 1);
+      setState(d, RS::SrcBlend, std::uint32_t(gpu::Blend::SrcAlpha));
+      setState(d, RS::DestBlend, std::uint32_t(gpu::Blend::InvSrcAlpha));
+    }
+  }
   const gpu::Material& material = m.usesMaterial ? m.material : defaultMaterial();
   if (!materialKnown_ || !(material == material_)) {
     d.setMaterial(material);
     material_ = material;
     materialKnown_ = true;
   }
-  applyTextures(d, m);
+  applyTextures(d, m, tinted ? &tint : nullptr);
   if (m.fvf)
     d.setFVF(m.fvf);
   else
@@ -505,7 +520,7 @@ void Manager::applyStates(gpu::Device& d, const Mesh& m) {
   d.setSamplerState(0, gpu::SamplerState::MipMapLodBias, gpu::floatBits(m.mipmapLodBias));
 }
 
-void Manager::applyTextures(gpu::Device& d, const Mesh& m) {
+void Manager::applyTextures(gpu::Device& d, const Mesh& m, const std::uint32_t* tint) {
   using TS = gpu::TextureStageState;
   const std::uint32_t stages = std::uint32_t(std::min<std::size_t>(m.textures.size(), gpu::kMaxTextureStages));
   const int sets = int((m.fvf & gpu::kFvfTexCountMask) >> gpu::kFvfTexCountShift);
@@ -555,6 +570,18 @@ void Manager::applyTextures(gpu::Device& d, const Mesh& m) {
     d.setTextureStageState(0, TS::AlphaArg1, gpu::kTaDiffuse);
     d.setTextureStageState(0, TS::TexCoordIndex, 0);
     stage = 1;
+  }
+  if (tint && stage < gpu::kMaxTextureStages) {
+    d.setRenderState(RS::TextureFactor, *tint);
+    d.setTexture(stage, nullptr);
+    d.setTextureStageState(stage, TS::ColorOp, std::uint32_t(gpu::TextureOp::Modulate));
+    d.setTextureStageState(stage, TS::ColorArg1, gpu::kTaCurrent);
+    d.setTextureStageState(stage, TS::ColorArg2, gpu::kTaTFactor);
+    d.setTextureStageState(stage, TS::AlphaOp, std::uint32_t(gpu::TextureOp::Modulate));
+    d.setTextureStageState(stage, TS::AlphaArg1, gpu::kTaCurrent);
+    d.setTextureStageState(stage, TS::AlphaArg2, gpu::kTaTFactor);
+    d.setTextureStageState(stage, TS::TexCoordIndex, 0);
+    ++stage;
   }
   if (stage < gpu::kMaxTextureStages) {
     d.setTexture(stage, nullptr);

@@ -73,7 +73,9 @@ class Manager {
   void drawObject(gpu::Device& device, Object& object);
   void drawMesh(gpu::Device& device, Object& object, const Frame& frame, Mesh& mesh);
   void applyStates(gpu::Device& device, const Mesh& mesh);
-  void applyTextures(gpu::Device& device, const Mesh& mesh);
+  // tint: a texture factor every pixel is multiplied by at the end (instances' colour and
+  // alpha), or null.
+  void applyTextures(gpu::Device& device, const Mesh& mesh, const std::uint32_t* tint);
   void setState(gpu::Device& device, gpu::RenderState state, std::uint32_t value);
   bool drawCall(gpu::Device& device, Mesh& mesh, Slot& slot, std::uint32_t startIndex,
                 std::uint32_t primitives);
@@ -88,6 +90,7 @@ class Manager {
   bool materialKnown_ = false;
   std::uint32_t globalAmbient_ = 0;
   std::uint32_t fogColor_ = 0;
+  std::uint32_t textureFactor_ = 0xFFFFFFFFu;
   std::vector<Sorted> sorted_;
   std::uint64_t stateChanges_ = 0;
 };

@@ -1,10 +1,12 @@
 // The module's entries: lifecycle, frame passes, and the routines it lends.
 #include "scene3d/object/object_module.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "platform/gpu/resources.h"
+#include "scene3d/object/object_ops.h"
 #include "scene3d/object/object_store.h"
 
 namespace vexlor {
@@ -68,36 +70,6 @@ void forEveryMesh(Visit&& visit) {
     if (m) visit(*m);
 }
 
-// The triangles of a mesh as vertex numbers, three at a time; none for points and lines.
-std::vector<std::uint32_t> triangleList(const Mesh& m) {
-  std::vector<std::uint32_t> out;
-  const bool indexed = !m.indices.empty();
-  const std::int64_t n = indexed ? std::int64_t(m.indices.size()) : m.vertexCount;
-  auto at = [&](std::int64_t i) { return indexed ? std::uint32_t(m.indices[std::size_t(i)]) : std::uint32_t(i); };
-  std::int64_t triangles = 0;
-  switch (m.primitiveType) {
-    case 4: triangles = n / 3; break;
-    case 5: case 6: triangles = std::max<std::int64_t>(n - 2, 0); break;
-    default: return out;
-  }
-  if (m.drawPrimitiveCount > 0) triangles = std::min<std::int64_t>(triangles, m.drawPrimitiveCount);
-  out.reserve(std::size_t(triangles) * 3);
-  for (std::int64_t t = 0; t < triangles; ++t) {
-    if (m.primitiveType == 4) {
-      out.insert(out.end(), {at(3 * t), at(3 * t + 1), at(3 * t + 2)});
-    } else if (m.primitiveType == 5) {
-      // Every second triangle of a strip runs the other way round: swapped to keep facing.
-      if (t % 2 == 0)
-        out.insert(out.end(), {at(t), at(t + 1), at(t + 2)});
-      else
-        out.insert(out.end(), {at(t + 1), at(t), at(t + 2)});
-    } else {
-      out.insert(out.end(), {at(0), at(t + 1), at(t + 2)});
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void GetMeshData(int mesh, std::uint32_t* format, int* vertexSize, int* vertexCount,
@@ -111,7 +83,9 @@ void GetMeshData(int mesh, std::uint32_t* format, int* vertexSize, int* vertexCo
   }
   const Mesh* m = meshMustExist(mesh);
   if (!m) return;
-  const std::vector<std::uint32_t> order = triangleList(*m);
+  std::vector<std::uint32_t> order = meshTriangles(*m);
+  if (m->drawPrimitiveCount > 0)
+    order.resize(std::min(order.size(), std::size_t(m->drawPrimitiveCount) * 3));
   const std::size_t stride = std::size_t(m->vertexSize);
   unsigned char* buffer = new (std::nothrow) unsigned char[std::max<std::size_t>(order.size() * stride, 1)];
   if (!buffer) return;

@@ -159,7 +159,7 @@ bool sampleAnimation(const Animation& a, float t, const Mat4& base, Mat4& out) {
     out = a.matrices[at];
     return true;
   }
-  if (sampleMatrix(a.matrixKeys, t, out)) return true;
+  if (sampleMatrix(a.shared ? a.shared->matrixKeys : a.matrixKeys, t, out)) return true;
   Vec3 position{base.m[3][0], base.m[3][1], base.m[3][2]};
   Vec3 scale{maths3d::length(Vec3{base.m[0][0], base.m[0][1], base.m[0][2]}),
              maths3d::length(Vec3{base.m[1][0], base.m[1][1], base.m[1][2]}),

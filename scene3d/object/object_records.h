@@ -138,6 +138,9 @@ struct Mesh {
   std::int32_t block155 = 0;       // stored and restored unchanged
   bool alphaOverride = false;      // alpha mapping: the diffuse alpha replaces the
   std::uint32_t alphaOverrideColor = 0;  // alpha-test reference (top byte)
+  // The vertices were skinned by the bones: they are in the object's space already, so
+  // the limb's own matrix is not applied again when drawing.
+  bool skinned = false;
 
   // True when the vertices have a diffuse colour.
   bool hasDiffuse() const;
@@ -208,6 +211,9 @@ struct Animation {
   std::vector<Mat4> matrices;  // rowCount x perRowCount
   std::unique_ptr<Animation> next;
   Frame* frame = nullptr;  // borrowed: bound at set-up by name
+  // A copy that shares its source's keys plays this one's matrix keys instead of its own
+  // (borrowed from the object's sharedAnimation, which keeps it alive).
+  const Animation* shared = nullptr;
 };
 
 struct AnimationSet {
@@ -249,6 +255,9 @@ struct Object {
   std::vector<Frame*> limbs;   // borrowed, every frame in limb order
   std::unique_ptr<Frame> root;
   std::unique_ptr<AnimationSet> animationSet;
+  // The keys copies made with shared animation play: held by every such copy (and the
+  // source it came from), so they outlive whichever of them is deleted first.
+  std::shared_ptr<AnimationSet> sharedAnimation;
 
   // Bounds (object space, before the object's own scale).
   float radius = 0, scaledRadius = 0;
@@ -275,7 +284,8 @@ struct Object {
 
   // Attachment to another object's limb.
   bool attached = false;
-  std::int32_t attachTarget = 0, attachLimb = 0;  // limb negative: position only
+  std::int32_t attachTarget = 0, attachLimb = 0;
+  bool attachPositionOnly = false;  // follows the limb's position, not its rotation
 
   // Flags.
   bool visible = true, hasNoMeshes = false, locked = false, noDepth = false;

@@ -8,6 +8,7 @@
 
 #include "image/image_module.h"
 #include "platform/audio/recorder.h"
+#include "scene3d/object/vertex_keyframes.h"
 #include "scene3d/object/vxo.h"
 
 namespace vexlor::object {
@@ -164,6 +165,8 @@ void setUpObject(Object& o, std::optional<float> size) {
   o.rotation = {};
   o.scale = {1, 1, 1};
   o.freeRotation = false;
+  o.totalFrames = o.endFrame =
+      set ? float(std::max(set->length, 0)) : float(vertexKeyframeLength(o));
   rebuildWorldMatrix(o);
   computeBounds(o);
   o.setUpSize = size ? *size : o.radius;
@@ -269,6 +272,7 @@ void clearAll() {
   s.objects.clear();
   s.drawList.clear();
   s.meshes.clear();
+  s.cubeTextures.clear();
   s.shadowCasters = s.reflectionPlanes = 0;
   s.admitInstances = false;
 }

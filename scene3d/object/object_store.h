@@ -45,6 +45,10 @@ struct ObjectState {
   // Lets the commands that refuse instances act on them too.
   bool admitInstances = false;
   int shadowCasters = 0, reflectionPlanes = 0;
+  // Cube textures SetCubeMappingOn made: meshes borrow them, the module keeps them.
+  std::vector<gpu::Ref<gpu::Texture>> cubeTextures;
+  // Why the last LoadObject failed; empty after one that succeeded.
+  std::string loadError;
   Manager manager;
 };
 

@@ -65,4 +65,11 @@ void updateVertexKeyframes(Object& o) {
   }
 }
 
+std::int32_t vertexKeyframeLength(const Object& o) {
+  std::int32_t last = 0;
+  for (const Mesh* m : o.meshes)
+    if (m && m->keyframes) last = std::max(last, m->keyframes->count() - 1);
+  return last;
+}
+
 }  // namespace vexlor::object

@@ -35,4 +35,8 @@ bool poseMesh(Mesh& mesh, const VertexKeyframes& keyframes, float t);
 // buffers are refreshed.
 void updateVertexKeyframes(Object& object);
 
+// The last keyframe of a vertex-animated object (its meshes' longest pose list, less one):
+// the frame its animation ends on. 0 for an object without poses.
+std::int32_t vertexKeyframeLength(const Object& object);
+
 }  // namespace vexlor::object

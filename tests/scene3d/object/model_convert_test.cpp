@@ -228,6 +228,25 @@ TEST_F(ModelConvertTest, VertexAnimatedModelsBlendTheirKeyframes) {
   }
 }
 
+// The play commands drive a vertex-animated model: its frames end at its last keyframe, and
+// playing at half a frame per update reaches it on the second update and stops there.
+TEST_F(ModelConvertTest, PlayingAnMd2ReachesItsLastKeyframe) {
+  mt::QuakeModel quad = mt::twoFrameQuad();
+  LoadObject(write("played.md2", mt::md2File(quad)).c_str(), 1);
+  ASSERT_EQ(errorCell, 0);
+  EXPECT_EQ(TotalObjectFrames(1), 1);
+  object::Mesh& m = *get(1)->meshes[0];
+  SetObjectSpeed(1, 50);
+  PlayObject(1);
+  const float expected[] = {0.5f, 1.0f, 1.0f};
+  for (const float frame : expected) {
+    update();
+    EXPECT_FLOAT_EQ(ObjectFrame(1), frame);
+    EXPECT_FLOAT_EQ(object::vertexPosition(m, 0).z, restPosition(m, 0).z - 10 * frame);
+  }
+  EXPECT_EQ(ObjectPlaying(1), 0);
+}
+
 // Textures a file carries inside itself are written into the temporary media folder and
 // loaded from there: an MDL's skin by its bare name (MDL textures are looked for in that
 // folder), a .glb's image by its full name there.
@@ -326,12 +345,21 @@ TEST_F(ModelConvertTest, BadFilesAreRefusedAndNothingIsLost) {
     LoadObject(write(c.file, c.bytes).c_str(), 2);
     EXPECT_EQ(errorCell, 7018);
     EXPECT_EQ(get(2), nullptr);
+    // The program can ask why.
+    char* reason = ObjectLoadError(nullptr);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GT(std::strlen(reason), 10u);
+    AllocString(&reason, 0);
   }
   errorCell = 0;
   LoadObject(path("missing.x").c_str(), 2);
   EXPECT_EQ(errorCell, 105);
   EXPECT_EQ(get(2), nullptr);
   EXPECT_EQ(object::vxo::write(*get(1)), before);
+  LoadObject(write("good.md2", md2).c_str(), 2);
+  char* reason = ObjectLoadError(nullptr);
+  EXPECT_STREQ(reason, "");  // a load that works forgets the last failure
+  AllocString(&reason, 0);
 }
 
 // The pose routine refuses a mesh that no longer matches its keyframes (a program may have

@@ -1,6 +1,4 @@
-// The object manager drawing on a device of our own. The view, projection, viewport,
-// light and ambient colour are set on the device directly, as the camera and light
-// modules set them before the frame cycle calls the manager's passes.
+// The object manager drawing on a device of our own (object_draw_fixture.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,109 +6,16 @@
 #include <string>
 
 #include "image/image_module.h"
-#include "platform/gpu/device.h"
 #include "platform/imagefile/image_file.h"
 #include "support/gl_reference.h"
 #include "support/image_compare.h"
-#include "support/scene3d_reference.h"
-#include "tests/scene3d/object/object_fixture.h"
-#include "tests/support/test_device.h"
-#include "vexlor/object.h"
-#include "vexlor/primitives.h"
+#include "tests/scene3d/object/object_draw_fixture.h"
 
 namespace vexlor::testing {
 namespace {
 
 namespace gpu = platform::gpu;
 namespace ref = reference;
-
-constexpr int kSize = 64;
-
-gpu::Matrix toDevice(const ref::Matrix& m) {
-  gpu::Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[i][j];
-  return r;
-}
-
-class ObjectDrawTest : public ObjectTest {
- protected:
-  void SetUp() override {
-    device.create(kSize, kSize);
-    if (HasFatalFailure()) return;
-    core = device.install();
-    ObjectTest::SetUp();
-    gpu::Surface* depth = nullptr;
-    ASSERT_EQ(dev()->createDepthStencilSurface(kSize, kSize, gpu::Format::D24S8, gpu::MultiSample::None, 0,
-                                               false, &depth),
-              gpu::kOk);
-    depthSurface = gpu::Ref<gpu::Surface>::adopt(depth);
-    ASSERT_EQ(dev()->setDepthStencilSurface(depth), gpu::kOk);
-    // What the camera sets for camera 0: its viewport, view and projection.
-    dev()->setViewport({0, 0, kSize, kSize, 0, 1});
-    view = ref::lookAt({0, 1, -6}, {0, 0, 0}, {0, 1, 0});
-    projection = ref::perspective(0.8f, 1, 1, 100);
-    dev()->setTransform(gpu::TransformState::View, toDevice(view));
-    dev()->setTransform(gpu::TransformState::Projection, toDevice(projection));
-    ASSERT_EQ(dev()->beginScene(), gpu::kOk);
-    dev()->clear(0, nullptr, gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0);
-  }
-
-  void TearDown() override {
-    if (dev()) dev()->endScene();
-    ObjectTest::TearDown();
-    depthSurface.reset();
-    device.release();
-  }
-
-  gpu::Device* dev() { return device.dev.get(); }
-
-  std::uint32_t pixel(int x, int y) const {
-    std::uint32_t v;
-    std::memcpy(&v, device.back->row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
-    return v & 0xFFFFFF;
-  }
-
-  ref::Picture picture() const {
-    ref::Picture p;
-    p.width = p.height = kSize;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) p.pixels.push_back(0xFF000000u | pixel(x, y));
-    return p;
-  }
-
-  // A square of side 2 at depth z, one colour, unlit and drawn from both sides: a stored
-  // mesh of plain coloured triangles made into an object.
-  void square(int object, float z, std::uint32_t color) {
-    struct V {
-      float x, y, z;
-      std::uint32_t color;
-    };
-    const V v[6] = {{-1, 1, 0, color}, {1, 1, 0, color},  {1, -1, 0, color},
-                    {1, -1, 0, color}, {-1, -1, 0, color}, {-1, 1, 0, color}};
-    MakeMeshFromData(object, 0x042, 16, reinterpret_cast<const unsigned char*>(v), 6);
-    MakeObjectFromMesh(object, object, 0);
-    ASSERT_EQ(errorCell, 0);
-    object::Object& o = *get(object);
-    o.position = {0, 0, z};
-    o.moved = true;
-    rootMesh(object).lighting = false;
-    rootMesh(object).culling = false;
-  }
-
-  // Ghosted as a program makes it: the object goes to the sorted pass, its mesh adds itself
-  // to what is behind it.
-  void ghost(int object) {
-    get(object)->ghost = true;
-    rootMesh(object).ghost = true;
-    rootMesh(object).ghostMode = 2;
-  }
-
-  TestDevice device;
-  gpu::Ref<gpu::Surface> depthSurface;
-  CoreData* core = nullptr;
-  ref::Matrix view, projection;
-};
 
 TEST_F(ObjectDrawTest, GhostsDrawAfterTheSolidOnesFarthestFirst) {
   // Made nearest first, so creation order would draw them the wrong way round.
@@ -169,13 +74,7 @@ TEST_F(ObjectDrawTest, RenderStatesAreSetOnlyWhenTheyChange) {
 }
 
 TEST_F(ObjectDrawTest, TexturesComeFromTheModelsFolderAndGoWithTheirImage) {
-  // The image module, wired after the object module as start-up does, so that it tells the
-  // objects when it releases a texture.
-  ImageLink images{};
-  fillImageLink(images);
-  images.life.Constructor(0, 0, 0, 0);
-  images.life.SetErrorHandler(&errorCell);
-  images.life.PassCoreData(core);
+  useImages();
   namespace imf = platform::imagefile;
   imf::Image red;
   red.format = imf::PixelFormat::A8R8G8B8;
@@ -203,7 +102,6 @@ TEST_F(ObjectDrawTest, TexturesComeFromTheModelsFolderAndGoWithTheirImage) {
   EXPECT_EQ(t.image, 0);
   link.DrawOpaque();
   EXPECT_EQ(pixel(32, 32), 0xFFFFFFu);  // as if it never had one
-  images.life.Destructor();
 }
 
 TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {
@@ -213,47 +111,19 @@ TEST_F(ObjectDrawTest, LitSphereMatchesTheReferenceRenderer) {
   o.position = {0.25f, -0.25f, 0.5f};
   o.rotation = {0, 30, 0};
   o.moved = true;
-  // Light 0 and the ambient colour, as the light module sets them.
-  gpu::Light light{};
-  light.type = gpu::LightType::Directional;
-  light.diffuse = {1, 0.75f, 0.5f, 1};
-  light.direction = {0.5f, -0.5f, 1};
-  ASSERT_EQ(dev()->setLight(0, light), gpu::kOk);
-  ASSERT_EQ(dev()->lightEnable(0, true), gpu::kOk);
-  dev()->setRenderState(gpu::RenderState::Ambient, 0xFF302010u);
+  // The light, and the same sphere, placement, light and camera drawn by GL.
+  ref::Draw draw = litDraw({1, 0.75f, 0.5f, 1}, {0.5f, -0.5f, 1}, 0xFF302010u);
   const ObjectLink& link = GetLinkTable().object;
   link.Update();
   link.DrawOpaque();
   ASSERT_EQ(core->drawCalls, 1);
 
-  // The same sphere, placement, light and camera, drawn by GL.
   const object::Mesh& m = rootMesh(1);
   ref::Scene scene;
   scene.width = scene.height = kSize;
-  ref::Mesh mesh;
-  mesh.format = {.normal = true, .texCoordSets = 1};
-  for (int i = 0; i < m.vertexCount; ++i) {
-    ref::Vertex v;
-    std::memcpy(&v.position, m.vertices.data() + i * 32, 12);
-    std::memcpy(&v.normal, m.vertices.data() + i * 32 + 12, 12);
-    std::memcpy(&v.tex[0], m.vertices.data() + i * 32 + 24, 8);
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices.assign(m.indices.begin(), m.indices.end());
-  scene.meshes.push_back(mesh);
-  ref::Draw draw;
+  scene.meshes.push_back(referenceMesh(m));
   draw.primitive = ref::Primitive::TriangleStrip;
   draw.world = ref::multiply(ref::rotationY(30 * 0.017453292f), ref::translation(0.25f, -0.25f, 0.5f));
-  draw.view = view;
-  draw.projection = projection;
-  draw.lighting.enable = true;
-  draw.lighting.colorVertex = false;
-  draw.lighting.ambient = 0xFF302010u;
-  draw.lighting.material.ambient = {1, 1, 1, 1};  // a mesh's default material
-  draw.lighting.lights[0].enabled = true;
-  draw.lighting.lights[0].type = ref::LightType::Directional;
-  draw.lighting.lights[0].diffuse = {1, 0.75f, 0.5f, 1};
-  draw.lighting.lights[0].direction = {0.5f, -0.5f, 1};
   scene.draws.push_back(draw);
 
   std::string error;

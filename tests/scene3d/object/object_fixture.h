@@ -17,6 +17,13 @@ namespace vexlor::testing {
 
 namespace fs = std::filesystem;
 
+// Three floats alike to within rounding.
+inline void expectNear(maths3d::Vec3 a, maths3d::Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
 class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
