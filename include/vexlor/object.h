@@ -4,8 +4,9 @@
 // there is no object of that number).
 //
 // Models are read by their extension. VXO, the engine's own format, is read and written
-// here. X, MD2, MD3, 3DS, MDL, glTF and OBJ files need a model converter that this build
-// does not have yet: loading one fails with 7018. A load that fails leaves the number free.
+// here. X, MD2, MD3, 3DS, MDL, glTF and OBJ files are converted into the same records, so
+// they play, copy and save (as VXO) like a VXO object. A load that fails leaves the number
+// free, and ObjectLoadError says why.
 //
 // Instances (InstanceObject) are drawn in their source's shape. The placement commands,
 // DeleteObject and those marked "instances too" act on them; the other commands leave an
