@@ -28,5 +28,6 @@ void fillFtpLink(ModuleLink& link);
 void fillMemblockLink(MemblockLink& link);
 void fillCameraLink(CameraLink& link);
 void fillLightLink(ModuleLink& link);
+void fillShadersLink(ShaderLink& link);
 
 }  // namespace vexlor
