@@ -27,6 +27,9 @@ enum Opcode : std::uint32_t {
   oPhase = 0xFFFD, oComment = 0xFFFE, oEnd = 0xFFFF,
 };
 
+// Loops inside loops, as deep as the models allow: each runs at most 255 times.
+constexpr int kMaxLoopNesting = 4;
+
 class Reader {
  public:
   Reader(const std::uint32_t* t, std::size_t n, Program& p, std::string& e) : tok_(t), n_(n), p_(p), err_(e) {}
@@ -536,6 +539,7 @@ bool Reader::instruction(std::uint32_t token, std::size_t at, std::size_t end) {
       switch (in.op) {
         case Op::Rep: case Op::If: case Op::IfCmp: case Op::IfPred:
           if (blocks_.size() >= 24) return fail("blocks nested too deep");
+          if (in.op == Op::Rep && loopDepth_ >= kMaxLoopNesting) return fail("loops nested too deep");
           blocks_.push_back(here);
           if (in.op == Op::Rep) ++loopDepth_;
           break;
@@ -580,6 +584,7 @@ bool Reader::instruction(std::uint32_t token, std::size_t at, std::size_t end) {
         if (in.src[0].bank != Bank::Loop || in.src[1].bank != Bank::ConstInt) return fail("bad loop registers");
         in.sourceCount = 2;
         if (blocks_.size() >= 24) return fail("blocks nested too deep");
+        if (loopDepth_ >= kMaxLoopNesting) return fail("loops nested too deep");
         blocks_.push_back(here);
         ++loopDepth_;
       } else {
