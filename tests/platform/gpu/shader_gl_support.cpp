@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <mojoshader/mojoshader.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -77,7 +78,8 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
 
 }  // namespace
 
-bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, std::string& error) {
+bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, std::string& error, int frames,
+                           double* frameSeconds) {
   if (!reference::GlReference::shared(error)) return false;
   Translated vs, ps;
   if (!translate(scene.vertexShader, vs, error)) return false;
@@ -121,6 +123,9 @@ bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, st
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
   glViewport(0, 0, scene.width, scene.height);
+  glFinish();
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < frames; ++frame) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_DITHER);
@@ -188,11 +193,15 @@ bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, st
   out.pixels.assign(std::size_t(scene.width) * std::size_t(scene.height), 0);
   glReadPixels(0, 0, scene.width, scene.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.pixels.data());
   for (GLint at : enabled) glDisableVertexAttribArray(GLuint(at));
+  glDeleteBuffers(1, &buffer);
+  if (texture) glDeleteTextures(1, &texture);
+  texture = 0;
+  }
+  if (frameSeconds)
+    *frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
   const GLenum glError = glGetError();
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteBuffers(1, &buffer);
-  if (texture) glDeleteTextures(1, &texture);
   glDeleteRenderbuffers(1, &color);
   glDeleteFramebuffers(1, &fbo);
   glDeleteProgram(program);
@@ -205,7 +214,8 @@ bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, st
   return true;
 }
 
-bool renderShaderSceneOnDevice(Device& d, const ShaderScene& scene, reference::Picture& out, std::string& error) {
+bool renderShaderSceneOnDevice(Device& d, const ShaderScene& scene, reference::Picture& out, std::string& error,
+                               int frames, double* frameSeconds) {
   auto made = [&](Result r, const char* what) {
     if (r != kOk) error = std::string(what) + " failed";
     return r == kOk;
@@ -241,6 +251,9 @@ bool renderShaderSceneOnDevice(Device& d, const ShaderScene& scene, reference::P
     d.setSamplerState(0, SamplerState::MinFilter, std::uint32_t(filter));
     d.setSamplerState(0, SamplerState::MipFilter, std::uint32_t(TextureFilter::None));
   }
+  const auto start = std::chrono::steady_clock::now();
+  Result r = kOk;
+  for (int frame = 0; frame < frames && r == kOk; ++frame) {
   d.setTexture(0, texture.get());
   d.setRenderState(RenderState::CullMode, std::uint32_t(scene.cullCcw ? Cull::Ccw : Cull::None));
   d.setRenderState(RenderState::ZEnable, 0);
@@ -254,13 +267,13 @@ bool renderShaderSceneOnDevice(Device& d, const ShaderScene& scene, reference::P
   d.setVertexShader(vertex.get());
   d.setPixelShader(pixel.get());
   d.beginScene();
-  const Result r = d.drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(scene.vertices.size() / 3),
+  r = d.drawPrimitiveUP(PrimitiveType::TriangleList, std::uint32_t(scene.vertices.size() / 3),
                                      scene.vertices.data(), sizeof(ShaderVertex));
   d.endScene();
   d.setVertexShader(nullptr);
   d.setPixelShader(nullptr);
   d.setTexture(0, nullptr);
-  if (!made(r, "draw")) return false;
+  // Read back as GL's frames are, so both sides time the same work.
   Surface* back = nullptr;
   d.getBackBuffer(0, 0, &back);
   Ref<Surface> target = Ref<Surface>::adopt(back);
@@ -270,7 +283,10 @@ bool renderShaderSceneOnDevice(Device& d, const ShaderScene& scene, reference::P
   for (int y = 0; y < out.height; ++y)
     std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(out.width), target->row(std::uint32_t(y)),
                 std::size_t(out.width) * 4);
-  return true;
+  }
+  if (frameSeconds)
+    *frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  return made(r, "draw");
 }
 
 std::vector<ShaderVertex> shaderSphere(float radius, int stacks, int slices) {

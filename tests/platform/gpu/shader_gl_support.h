@@ -39,12 +39,16 @@ struct ShaderScene {
   std::uint32_t clear = 0xFF000000;
 };
 
-// Draws the scene on GL; false with a sentence in `error`.
-bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, std::string& error);
+// Draws the scene on GL; false with a sentence in `error`. With `frames` above 1 the
+// frame (clear, draw, read back) is drawn that many times over, and `frameSeconds`, when
+// given, gets the wall-clock time of one, set-up left out.
+bool renderShaderSceneOnGl(const ShaderScene& scene, reference::Picture& out, std::string& error,
+                           int frames = 1, double* frameSeconds = nullptr);
 
-// Draws the scene on a device whose back buffer has the scene's size, and reads it back.
+// Draws the scene on a device whose back buffer has the scene's size, and reads it back;
+// `frames` and `frameSeconds` as above.
 bool renderShaderSceneOnDevice(Device& device, const ShaderScene& scene, reference::Picture& out,
-                               std::string& error);
+                               std::string& error, int frames = 1, double* frameSeconds = nullptr);
 
 // A sphere of the given stacks and slices as a triangle list, front faces clockwise from
 // outside, texture coordinates running once round and top to bottom, colours by height.

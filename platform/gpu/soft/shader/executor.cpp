@@ -506,8 +506,10 @@ std::uint32_t Run::go() {
         f.remaining = n;
         f.savedCounter = aL_;
         if (in.op == Op::Loop) {
-          aL_ = i[1];
-          f.step = i[2];
+          // The counter's start and step are held to the ranges the models give them, so
+          // no constant can make it overflow.
+          aL_ = std::clamp(i[1], 0, 255);
+          f.step = std::clamp(i[2], -128, 127);
         } else {
           f.step = 0;
         }

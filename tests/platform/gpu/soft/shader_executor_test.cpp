@@ -173,6 +173,18 @@ TEST(ShaderFlowControl, SubroutinesRepAndPredicates) {
   }
 }
 
+// Found by the fuzz target: a loop counter's start and step far past their ranges summed
+// past the largest integer. They are held to 0..255 and -128..127.
+TEST(ShaderFlowControl, LoopCounterStaysInItsRangeWhateverTheConstants) {
+  auto ran = run("vs_2_0\ndcl_position v0\ndefi i0, 3, 2000000000, 2000000000, 0\ndef c255, 1, 2, 3, 4\n"
+                 "mov r0, v0.x\nmov r0, c0.x\nloop aL, i0\n  add r0, r0, c[aL]\nendloop\n"
+                 "mov oPos, v0\nmov oT0, r0\n",
+                 ShaderKind::Vertex);
+  // aL: 255, then 382 and 509, past the last register (which reads 0).
+  EXPECT_EQ(ran->regs.output[kOutTex0].v[0][0], 1.0f);
+  EXPECT_EQ(ran->regs.output[kOutTex0].v[3][0], 4.0f);
+}
+
 TEST(ShaderFlowControl, TexkillMarksTheLanesBelowZero) {
   auto ran = run("ps_2_0\ndcl t0\ndef c0, -0.3, 0, 0, 0\nadd r0, t0, c0.x\ntexkill r0\nmov oC0, r0\n",
                  ShaderKind::Pixel);
