@@ -55,8 +55,9 @@ ShaderScene litSpheres() {
   return s;
 }
 
-void report(benchmark::State& state, const ShaderScene& scene) {
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+// Frames per second of the frames' own time (set-up left out).
+void report(benchmark::State& state, const ShaderScene& scene, double seconds) {
+  state.counters["fps"] = seconds > 0 ? double(state.iterations()) * kFrames / seconds : 0.0;
   state.counters["triangles"] = double(scene.vertices.size() / 3);
 }
 
@@ -78,13 +79,15 @@ void BM_ShaderDevice(benchmark::State& state) {
   Ref<Device> device = Ref<Device>::adopt(d);
   vexlor::reference::Picture picture;
   std::string error;
+  double total = 0;
   for (auto _ : state) {
     double seconds = 0;
     if (!renderShaderSceneOnDevice(*device, scene, picture, error, kFrames, &seconds))
       return state.SkipWithError(error.c_str());
     state.SetIterationTime(seconds * kFrames);
+    total += seconds * kFrames;
   }
-  report(state, scene);
+  report(state, scene, total);
 }
 BENCHMARK(BM_ShaderDevice)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -92,12 +95,14 @@ void BM_ShaderLlvmpipe(benchmark::State& state) {
   static const ShaderScene scene = litSpheres();
   vexlor::reference::Picture picture;
   std::string error;
+  double total = 0;
   for (auto _ : state) {
     double seconds = 0;
     if (!renderShaderSceneOnGl(scene, picture, error, kFrames, &seconds)) return state.SkipWithError(error.c_str());
     state.SetIterationTime(seconds * kFrames);
+    total += seconds * kFrames;
   }
-  report(state, scene);
+  report(state, scene, total);
 }
 BENCHMARK(BM_ShaderLlvmpipe)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -72,7 +72,8 @@ class Run {
   std::uint32_t go();
 
  private:
-  void load(const Source& s, Vec& out) const;
+  // `need`: the components (after the swizzle) the operation reads.
+  void load(const Source& s, Vec& out, unsigned need = 0xF) const;
   void write(const Instr& in, const Vec& value);
   void arithmetic(const Instr& in);
   void texture(const Instr& in);
@@ -87,7 +88,8 @@ class Run {
   int aL_ = 0;
 };
 
-void Run::load(const Source& s, Vec& out) const {
+void Run::load(const Source& s, Vec& out, unsigned need) const {
+  if (s.mod == SrcMod::Dz || s.mod == SrcMod::Dw) need = 0xF;
   float src[4][kLanes];
   auto broadcast = [&](const float* v4) {
     for (int c = 0; c < 4; ++c)
@@ -125,21 +127,22 @@ void Run::load(const Source& s, Vec& out) const {
       broadcast(v);
       break;
     }
-    default: {
-      const Vec* reg = nullptr;
-      switch (s.bank) {
-        case Bank::Temp: reg = &r_.temp[s.index]; break;
-        case Bank::Input: reg = &r_.input[s.index]; break;
-        case Bank::Output: reg = &r_.output[s.index]; break;
-        case Bank::TexReg: reg = &r_.texReg[s.index]; break;
-        case Bank::Address: reg = &r_.address; break;
-        default: reg = &r_.predicate; break;
-      }
-      std::memcpy(src, reg->v, sizeof(src));
-    }
+    default: break;
+  }
+  // Registers of the lanes are read where they are; the others were gathered above.
+  const float(*base)[kLanes] = src;
+  switch (s.bank) {
+    case Bank::Temp: base = r_.temp[s.index].v; break;
+    case Bank::Input: base = r_.input[s.index].v; break;
+    case Bank::Output: base = r_.output[s.index].v; break;
+    case Bank::TexReg: base = r_.texReg[s.index].v; break;
+    case Bank::Address: base = r_.address.v; break;
+    case Bank::Predicate: base = r_.predicate.v; break;
+    default: break;
   }
   for (int c = 0; c < 4; ++c) {
-    const float* from = src[s.swizzle[c]];
+    if (!(need & (1u << c))) continue;
+    const float* from = base[s.swizzle[c]];
     float* to = out.v[c];
     switch (s.mod) {
       case SrcMod::None: case SrcMod::Dz: case SrcMod::Dw:
@@ -201,6 +204,19 @@ void Run::write(const Instr& in, const Vec& value) {
   const float scale = d.shift >= 0 ? float(1 << d.shift) : 1.0f / float(1 << -d.shift);
   bool lane[kLanes];
   for (int l = 0; l < kLanes; ++l) lane[l] = (on >> l) & 1;
+  if (on == 0xFF && !d.shift && d.bank != Bank::Address) {
+    // Every lane running: whole rows.
+    for (int c = 0; c < 4; ++c) {
+      if (!(d.mask & (1 << c))) continue;
+      float* to = reg->v[c];
+      const float* from = value.v[c];
+      if (d.saturate)
+        for (int l = 0; l < kLanes; ++l) to[l] = saturate(from[l]);
+      else
+        for (int l = 0; l < kLanes; ++l) to[l] = from[l];
+    }
+    return;
+  }
   for (int c = 0; c < 4; ++c) {
     if (!(d.mask & (1 << c))) continue;
     float* to = reg->v[c];
@@ -288,13 +304,34 @@ void Run::texture(const Instr& in) {
 
 void Run::arithmetic(const Instr& in) {
   Vec a, b, c, r;
-  if (in.sourceCount > 0) load(in.src[0], a);
-  if (in.sourceCount > 1 && !in.rows) load(in.src[1], b);
-  if (in.sourceCount > 2) load(in.src[2], c);
-  std::memset(&r, 0, sizeof(r));
+  // What each source is read for: per-component operations read the components they
+  // write, scalar ones the last, products the three or four they multiply.
+  unsigned need = 0xF, needLast = 0xF;
+  switch (in.op) {
+    case Op::Mov: case Op::Mova: case Op::Add: case Op::Sub: case Op::Mul: case Op::Mad: case Op::Min:
+    case Op::Max: case Op::Slt: case Op::Sge: case Op::Lrp: case Op::Frc: case Op::Abs: case Op::Sgn:
+    case Op::Cnd: case Op::Cmp: case Op::Setp: case Op::Dsx: case Op::Dsy:
+      need = needLast = in.dest.mask;
+      break;
+    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::SinCos:
+      need = needLast = 8;
+      break;
+    case Op::Expp: case Op::Logp: need = needLast = 8; break;
+    case Op::Dp3: case Op::Crs: need = needLast = 7; break;
+    case Op::Dp2Add: need = 3; needLast = 1; break;
+    default: break;
+  }
+  if (in.sourceCount > 0) load(in.src[0], a, need);
+  if (in.sourceCount > 1 && !in.rows) load(in.src[1], b, need);
+  if (in.sourceCount > 2) load(in.src[2], c, in.op == Op::Dp2Add ? needLast : need);
+  // Components an operation leaves alone read as 0 where the write mask takes them.
+  if (in.op == Op::Crs || in.op == Op::SinCos || in.rows) std::memset(&r, 0, sizeof(r));
+  // Per-component operations work out only the components written.
   auto each = [&](auto f) {
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
+      if (!(in.dest.mask & (1 << k))) continue;
       for (int l = 0; l < kLanes; ++l) r.v[k][l] = f(a.v[k][l], b.v[k][l], c.v[k][l]);
+    }
   };
   auto scalar = [&](auto f) {
     for (int l = 0; l < kLanes; ++l) {
