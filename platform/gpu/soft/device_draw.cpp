@@ -146,6 +146,8 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   // when nothing was shaded at all.
   if (copied_) routineCounts_.count(pixel_.copyRoutine);
   if (shaded_ || !copied_) routineCounts_.count(pixel_.routine);
+  for (const Shader* s : {vertexShader_.get(), pixelShader_.get()})
+    if (s) routineCounts_.countShader(s, s->kind() == ShaderKind::Pixel, s->instructionCount());
   markWrittenByDevice(*target, false);
   return kOk;
 }

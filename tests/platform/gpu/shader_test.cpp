@@ -82,6 +82,27 @@ TEST_F(ShaderDrawTest, PixelShaderReadsItsSamplerAndScalesByAConstant) {
   EXPECT_EQ(raw32(17, 13), before);
 }
 
+// VEXLOR_DEBUG=gpu: each second's line names the shaders the draws took.
+TEST_F(ShaderDrawTest, DebugGpuReportsTheDrawsOfEachShader) {
+  ::setenv("VEXLOR_DEBUG", "gpu", 1);
+  makeDevice(16, 16);
+  ::unsetenv("VEXLOR_DEBUG");
+  Ref<Shader> ps = make("ps_2_0\ndef c0, 1, 0, 0, 1\nmov r0, c0\nmov oC0, r0\n", ShaderKind::Pixel);
+  ::testing::internal::CaptureStderr();
+  dev->setPixelShader(ps.get());
+  drawQuad(0, 0, 4, 4);
+  drawQuad(0, 0, 4, 4);
+  dev->setPixelShader(nullptr);
+  diffuseOnly();
+  drawQuad(0, 0, 4, 4);
+  ps.reset();
+  back.reset();
+  dev.reset();  // the report of the part of a second left
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("3 draws"), std::string::npos) << out;
+  EXPECT_NE(out.find(", pixel shader of 2 instructions 2"), std::string::npos) << out;
+}
+
 TEST_F(ShaderDrawTest, ConstantRegistersReadBackAndRefuseRangesPastTheEnd) {
   makeDevice(8, 8);
   float four[8] = {1, 2, 3, 4, 5, 6, 7, 8};
