@@ -2,7 +2,10 @@
 // models against worked values, flow control per lane, and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +196,22 @@ TEST(ShaderFlowControl, TexkillMarksTheLanesBelowZero) {
   auto kill = run("ps_2_0\ndcl t0\ndef c0, -2.3, 0, 0, 0\nadd r0, t0, c0.x\ntexkill r0\nmov oC0, r0\n",
                   ShaderKind::Pixel);
   EXPECT_EQ(kill->killed, 0x7u);  // lanes 0-2: x = l / 8 - 0.3 < 0
+}
+
+// Shader text comes from program files: an #include in it opens nothing, even a file that
+// would complete the shader.
+TEST(ShaderAssembly, IncludesAreRefused) {
+  const std::string part = ::testing::TempDir() + "/shader_include_" + std::to_string(::getpid()) + ".vsh";
+  std::FILE* f = std::fopen(part.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("mov oPos, v0\n", f);
+  std::fclose(f);
+  const std::string text = "vs_2_0\ndcl_position v0\n#include \"" + part + "\"\n";
+  std::vector<std::uint32_t> tokens;
+  std::string errors;
+  EXPECT_FALSE(assembleShader(text.data(), text.size(), tokens, errors));
+  EXPECT_FALSE(errors.empty());
+  std::remove(part.c_str());
 }
 
 // Token streams the device cannot run whole are refused, never run in part.
