@@ -225,6 +225,9 @@ struct ObjectLink {
   MeshDataLink meshData;
   // Lent to the camera module: fills `out` and returns true when the object exists.
   bool (*GetObjectOrientation)(int object, ObjectOrientation* out);
+  // Lent to the shader module: readies every mesh of an existing object for a vertex
+  // shader (no effect, no alpha mapping, stage 0 a plain modulate without a cube texture).
+  void (*PrepareForVertexShader)(int object);
 };
 
 struct MatrixLink {
@@ -277,6 +280,21 @@ struct ParticleLink {
   void (*Draw)();
 };
 
+// Lent by the shaders module to the object manager, which draws each mesh of an object
+// between BeginMesh (the object's shaders on the device, or none) and, once a pass is
+// drawn, EndPass (the fixed-function stages back). ForgetObject drops what an object was
+// given, for a deleted object.
+struct ShaderLink {
+  int (*BeginMesh)(int object);  // kMeshVertexShader | kMeshPixelShader: what the mesh draws with
+  void (*EndPass)();
+  void (*ForgetObject)(int object);
+  void (*Clear)();  // at close: every slot and assignment released
+};
+// BeginMesh's bits: with a vertex shader the declaration is set too and the manager sets
+// no vertex format; with a pixel shader it sets up no texture stages.
+constexpr int kMeshVertexShader = 1;
+constexpr int kMeshPixelShader = 2;
+
 struct LinkTable {
   DisplayLink display;
   Gfx2DLink gfx2d;
@@ -300,6 +318,7 @@ struct LinkTable {
   WorldLink world;
   VectorLink vector;
   ParticleLink particle;
+  ShaderLink shaders;  // not a row of the module table: it has no lifecycle of its own
 };
 
 // ---------------------------------------------------------------------------------

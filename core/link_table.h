@@ -30,5 +30,6 @@ void fillCameraLink(CameraLink& link);
 void fillLightLink(ModuleLink& link);
 void fillMatrixLink(MatrixLink& link);
 void fillParticleLink(ParticleLink& link);
+void fillShadersLink(ShaderLink& link);
 
 }  // namespace vexlor

@@ -182,6 +182,7 @@ void fillLinkTable(LinkTable& table) {
   table = LinkTable{};
   for (const ModuleRow& row : kRows)
     if (row.fill) row.fill(table);
+  fillShadersLink(table.shaders);
 }
 
 void setUpModules() {
@@ -194,6 +195,8 @@ void setUpModules() {
 
 void tearDownModules(bool displayActive) {
   LinkTable& t = GetLinkTable();
+  // The shader tables hold device objects: released before the device goes.
+  if (t.shaders.Clear) t.shaders.Clear();
   for (const ModuleRow* row : tearDownOrder()) {
     if (row->hooks.beforeTearDown) row->hooks.beforeTearDown(t);
     // These modules are always linked into the program, so each is torn down with the

@@ -30,6 +30,7 @@
 #include "vexlor/vectors.h"
 #include "vexlor/camera.h"
 #include "vexlor/light.h"
+#include "vexlor/shaders.h"
 #include "vexlor/object.h"
 #include "vexlor/primitives.h"
 #include "vexlor/matrix.h"

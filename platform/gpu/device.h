@@ -19,7 +19,10 @@
 // endStateBlock the setters record into the block instead of changing the device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/gpu/graphics.h"
 #include "platform/gpu/resources.h"
@@ -28,6 +31,33 @@
 namespace vexlor::platform::gpu {
 
 class StateBlock;
+
+// A vertex or pixel shader made from shader-model 1.1 to 3.0 tokens. The device reads the
+// tokens once, when the shader is made, and refuses any it cannot run.
+enum class ShaderKind : std::uint8_t { Vertex, Pixel };
+
+class Shader : public RefCounted {
+ public:
+  virtual ShaderKind kind() const = 0;
+  // The tokens the shader was made from.
+  virtual const std::vector<std::uint32_t>& tokens() const = 0;
+  // Instructions as the device runs them (a matrix multiply counts once per row).
+  virtual int instructionCount() const = 0;
+
+ protected:
+  Shader() = default;
+};
+
+// Shader assembly text (vs.1.1 to ps_3_0, with dcl_, def and the rest) to tokens. False,
+// with the assembler's messages in `errors`, when the text does not assemble.
+bool assembleShader(const char* text, std::size_t length, std::vector<std::uint32_t>& tokens,
+                    std::string& errors);
+
+// The constant registers the device keeps for each kind of shader.
+constexpr std::uint32_t kMaxVertexShaderConstants = 256;
+constexpr std::uint32_t kMaxPixelShaderConstants = 224;
+constexpr std::uint32_t kMaxShaderIntConstants = 16;
+constexpr std::uint32_t kMaxShaderBoolConstants = 16;
 
 // Injectable device loss, for tests of the recovery path.
 enum class LostState { None, Lost, NotReset };
@@ -146,6 +176,31 @@ class Device : public RefCounted {
                                  std::uint32_t* stride) const = 0;
   virtual Result setIndices(IndexBuffer* indices) = 0;
   virtual Result getIndices(IndexBuffer** out) const = 0;
+
+  // ---- Shaders -------------------------------------------------------------------
+  // From `count` tokens, which must hold the whole shader up to its end token: a token
+  // stream the device cannot run is refused with kInvalidCall.
+  virtual Result createVertexShader(const std::uint32_t* tokens, std::size_t count, Shader** out) = 0;
+  virtual Result createPixelShader(const std::uint32_t* tokens, std::size_t count, Shader** out) = 0;
+  // Null returns to the fixed-function stage. A shader of the other kind is refused.
+  virtual Result setVertexShader(Shader* shader) = 0;
+  virtual Result getVertexShader(Shader** out) const = 0;
+  virtual Result setPixelShader(Shader* shader) = 0;
+  virtual Result getPixelShader(Shader** out) const = 0;
+  // Constant registers: `count` registers from `start` (four floats or four ints each, one
+  // int per bool); a range past the last register is refused and writes nothing.
+  virtual Result setVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+  virtual Result getVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const = 0;
+  virtual Result setVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+  virtual Result getVertexShaderConstantI(std::uint32_t start, std::int32_t* data, std::uint32_t count) const = 0;
+  virtual Result setVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+  virtual Result getVertexShaderConstantB(std::uint32_t start, std::int32_t* data, std::uint32_t count) const = 0;
+  virtual Result setPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+  virtual Result getPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const = 0;
+  virtual Result setPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+  virtual Result getPixelShaderConstantI(std::uint32_t start, std::int32_t* data, std::uint32_t count) const = 0;
+  virtual Result setPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+  virtual Result getPixelShaderConstantB(std::uint32_t start, std::int32_t* data, std::uint32_t count) const = 0;
 
   virtual Result createStateBlock(StateBlockType type, StateBlock** out) = 0;
   virtual Result beginStateBlock() = 0;

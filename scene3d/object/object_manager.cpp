@@ -223,6 +223,9 @@ void Manager::endPass(gpu::Device& d) {
   d.setRenderState(RS::FogColor, fogColor_);
   d.setRenderState(RS::TextureFactor, textureFactor_);
   for (std::uint32_t stage = 0; stage < gpu::kMaxTextureStages; ++stage) d.setTexture(stage, nullptr);
+  // The 2D drawing after the scene runs on the fixed-function stages.
+  const ShaderLink& shaderLink = GetLinkTable().shaders;
+  if (shaderLink.EndPass) shaderLink.EndPass();
 }
 
 void Manager::update() {
@@ -255,7 +258,7 @@ void Manager::drawOpaque() {
   for (int n : objectState().drawList) {
     Object* o = findObject(n);
     if (!o || o->locked || o->noDepth || o->ghost || o->transparent || o->reflectionPlane) continue;
-    if (visibleToCamera(*o)) drawObject(*d, *o);
+    if (visibleToCamera(*o)) drawObject(*d, n, *o);
   }
   endPass(*d);
 }
@@ -279,7 +282,7 @@ void Manager::drawSorted() {
   std::stable_sort(sorted_.begin(), sorted_.end(),
                    [](const Sorted& a, const Sorted& b) { return a.distance > b.distance; });
   for (const Sorted& s : sorted_)
-    if (Object* o = findObject(s.number)) drawObject(*d, *o);
+    if (Object* o = findObject(s.number)) drawObject(*d, s.number, *o);
   endPass(*d);
 }
 
@@ -310,7 +313,7 @@ void Manager::drawOverlay() {
       const float fov = (o->fov > 0 ? o->fov : kLockedFov) * kDegrees;
       d->setTransform(gpu::TransformState::Projection,
                       toMatrix(maths3d::perspectiveFovLH(fov, aspect, zNear, zFar)));
-      drawObject(*d, *o);
+      drawObject(*d, n, *o);
     }
     d->setTransform(gpu::TransformState::View, view);
     d->setTransform(gpu::TransformState::Projection, projection);
@@ -320,7 +323,7 @@ void Manager::drawOverlay() {
     d->clear(0, nullptr, gpu::kClearZBuffer, 0, 1.0f, 0);
     for (int n : objectState().drawList) {
       Object* o = findObject(n);
-      if (o && o->noDepth && visibleToCamera(*o)) drawObject(*d, *o);
+      if (o && o->noDepth && visibleToCamera(*o)) drawObject(*d, n, *o);
     }
   }
   endPass(*d);
@@ -328,9 +331,12 @@ void Manager::drawOverlay() {
 
 // ---- One object -----------------------------------------------------------------------------
 
-void Manager::drawObject(gpu::Device& d, Object& o) {
+void Manager::drawObject(gpu::Device& d, int number, Object& o) {
   Object& shape = o.isInstance() ? *o.instanceSource : o;
   if (!shape.root) return;
+  // The object's vertex and pixel shaders, or none: every mesh of it draws with them.
+  const ShaderLink& shaderLink = GetLinkTable().shaders;
+  const int shaders = shaderLink.BeginMesh ? shaderLink.BeginMesh(number) : 0;
   // The level of detail by distance, where reduced meshes exist.
   int level = 0;
   if (o.lodDistance[1] > 0 && o.cameraDistance > o.lodDistance[1]) level = 2;
@@ -343,13 +349,13 @@ void Manager::drawObject(gpu::Device& d, Object& o) {
       continue;
     Mesh* m = f->mesh.get();
     if (level > 0 && f->lodMesh[level - 1]) m = f->lodMesh[level - 1].get();
-    if (m) drawMesh(d, o, *f, *m);
-    if (f->boundsMesh[0]) drawMesh(d, o, *f, *f->boundsMesh[0]);
+    if (m) drawMesh(d, o, *f, *m, shaders);
+    if (f->boundsMesh[0]) drawMesh(d, o, *f, *f->boundsMesh[0], shaders);
   }
   if (CoreData* core = objectState().core) ++core->objectCounters[1];
 }
 
-void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
+void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m, int shaders) {
   if (!m.visible || m.vertexCount <= 0 || m.primitiveType < 1 || m.primitiveType > 6) return;
   auto it = slots_.find(&m);
   if (it == slots_.end() || it->second.stale) {
@@ -399,11 +405,24 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m) {
     material_ = material;
     materialKnown_ = true;
   }
-  applyTextures(d, m, tinted ? &tint : nullptr);
-  if (m.fvf)
-    d.setFVF(m.fvf);
-  else
-    d.setVertexDeclaration(slot.declaration.get());
+  if (shaders & kMeshPixelShader) {
+    // The pixel shader samples the mesh's textures itself: they are bound, and no
+    // fixed-function stage is set up.
+    const std::size_t stages = std::min<std::size_t>(m.textures.size(), gpu::kMaxTextureStages);
+    for (std::size_t stage = 0; stage < stages; ++stage) {
+      const MeshTexture& t = m.textures[stage];
+      d.setTexture(std::uint32_t(stage), t.texCoordMode == 2 && t.cubeTexture ? t.cubeTexture : t.texture);
+    }
+  } else {
+    applyTextures(d, m, tinted ? &tint : nullptr);
+  }
+  // A vertex shader came with its own declaration.
+  if (!(shaders & kMeshVertexShader)) {
+    if (m.fvf)
+      d.setFVF(m.fvf);
+    else
+      d.setVertexDeclaration(slot.declaration.get());
+  }
   d.setStreamSource(0, slot.vertices.get(), 0, std::uint32_t(m.vertexSize));
   d.setIndices(slot.indices.get());
 

@@ -70,8 +70,9 @@ class Manager {
   void endPass(gpu::Device& device);
   void rebuildBuffers(gpu::Device& device);
   bool fillSlot(gpu::Device& device, Mesh& mesh, Slot& slot);
-  void drawObject(gpu::Device& device, Object& object);
-  void drawMesh(gpu::Device& device, Object& object, const Frame& frame, Mesh& mesh);
+  void drawObject(gpu::Device& device, int number, Object& object);
+  // `shaders`: what the shader module set for the object (kMeshVertexShader, kMeshPixelShader).
+  void drawMesh(gpu::Device& device, Object& object, const Frame& frame, Mesh& mesh, int shaders);
   void applyStates(gpu::Device& device, const Mesh& mesh);
   // tint: a texture factor every pixel is multiplied by at the end (instances' colour and
   // alpha), or null.

@@ -51,6 +51,27 @@ bool getObjectOrientation(int number, ObjectOrientation* out) {
   out->rotationOrder = o->rotationOrder;
   return true;
 }
+// Before an object draws with a vertex shader: its meshes drop their effect and alpha
+// mapping, and stage 0 becomes a plain modulate of the texture with no cube texture.
+void prepareForVertexShader(int number) {
+  Object* o = findObject(number);
+  if (!o) return;
+  for (Mesh* m : o->meshes) {
+    m->effectInUse = m->effectShared = false;
+    m->effect = nullptr;
+    m->effectName = {};
+    m->alphaOverride = false;
+    if (m->textures.empty()) continue;
+    MeshTexture& t = m->textures[0];
+    t.stage = 0;
+    t.colorOp = 4;  // modulate
+    t.colorArg = 2;  // the texture
+    t.alphaOp = 0;
+    t.cubeTexture = nullptr;
+  }
+  o->changed = true;
+}
+
 void objectDrawOpaque() { objectState().manager.drawOpaque(); }
 void objectDrawSorted() { objectState().manager.drawSorted(); }
 void objectDrawOverlay() { objectState().manager.drawOverlay(); }
@@ -153,6 +174,7 @@ void fillObjectLink(ObjectLink& link) {
   link.meshData.GetMeshData = GetMeshData;
   link.meshData.MakeMeshFromData = MakeMeshFromData;
   link.GetObjectOrientation = getObjectOrientation;
+  link.PrepareForVertexShader = prepareForVertexShader;
 }
 
 }  // namespace vexlor

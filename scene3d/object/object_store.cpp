@@ -262,6 +262,9 @@ void destroyObject(int n) {
     if (o->shadowCaster) --s.shadowCasters;
     if (o->reflectionPlane) --s.reflectionPlanes;
   }
+  // A new object under this number starts without the shaders this one was given.
+  const ShaderLink& shaderLink = GetLinkTable().shaders;
+  if (shaderLink.ForgetObject) shaderLink.ForgetObject(n);
   s.objects[std::size_t(n)].reset();
   s.drawList.erase(std::remove(s.drawList.begin(), s.drawList.end(), n), s.drawList.end());
 }

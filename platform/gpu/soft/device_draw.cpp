@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gpu/soft/shader/shader_object.h"
 #include "platform/gpu/soft/software_device.h"
 #include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/rasterizer.h"
@@ -94,11 +95,21 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
   if (lost_ != LostState::None) return kOk;  // a lost device drops draws quietly
   if (primitiveCount == 0) return kOk;
   VertexInput input;
-  if (!compileVertexInput(*state_.declaration, streams, input)) return kInvalidCall;
+  std::uint64_t vertexLimit;
+  if (vertexShader_) {
+    // The shader's declared inputs are fetched instead of the fixed-function elements.
+    const auto& program = static_cast<const shader::SoftwareShader&>(*vertexShader_).program();
+    if (!shader::compileVertexShaderInput(*state_.declaration, streams, program, vertexShaderInput_))
+      return kInvalidCall;
+    vertexLimit = vertexShaderInput_.vertexLimit;
+  } else {
+    if (!compileVertexInput(*state_.declaration, streams, input)) return kInvalidCall;
+    vertexLimit = input.vertexLimit;
+  }
   std::uint64_t first = indices ? std::uint64_t(baseVertex + minIndex) : firstVertex;
   std::uint64_t count = indices ? numVertices : needed;
   if (indices && baseVertex + std::int64_t(minIndex) < 0) return kInvalidCall;
-  if (first + count > input.vertexLimit || count > (1u << 24)) return kInvalidCall;
+  if (first + count > vertexLimit || count > (1u << 24)) return kInvalidCall;
   Surface* target = renderTargets_[0].get();
   if (!target) return kInvalidCall;
 
@@ -122,14 +133,21 @@ Result SoftwareDevice::draw(PrimitiveType type, std::uint32_t primitiveCount, co
       !(pixel_.copyRows && input.pretransformed && !indices &&
         drawCopiedQuads(type, primitiveCount, input, std::uint32_t(first)))) {
     if (vertices_.size() < count) vertices_.resize(count);
-    fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
-    processVertices(vertexProcessing_, input, vertices_.data(), std::uint32_t(count));
+    if (vertexShader_) {
+      shader::shadeVertices(vertexBound_, vertexShaderInput_, vertexProcessing_, std::uint32_t(first),
+                            std::uint32_t(count), vertices_.data());
+    } else {
+      fetchVertices(input, std::uint32_t(first), std::uint32_t(count), vertices_.data());
+      processVertices(vertexProcessing_, input, vertices_.data(), std::uint32_t(count));
+    }
     drawPrimitives(type, primitiveCount, indices, indexFormat, std::uint32_t(count));
   }
   // A draw counts for each routine that shaded some of it, and for its state's routine
   // when nothing was shaded at all.
   if (copied_) routineCounts_.count(pixel_.copyRoutine);
   if (shaded_ || !copied_) routineCounts_.count(pixel_.routine);
+  for (const Shader* s : {vertexShader_.get(), pixelShader_.get()})
+    if (s) routineCounts_.countShader(s, s->kind() == ShaderKind::Pixel, s->instructionCount());
   markWrittenByDevice(*target, false);
   return kOk;
 }
@@ -147,12 +165,33 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
   }
   if (vertexDirty_ & kVertexInputs) {
     prepareVertexProcessing(state_, pretransformed, vertexProcessing_);
+    if (vertexShader_) {
+      // The shader made every coordinate set: each stage reads the set its index names, as
+      // it stands. User clip planes are not applied to shaded vertices.
+      vertexProcessing_.makerCount = 0;
+      vertexProcessing_.userPlanes = 0;
+      for (int s = 0; s < kMaxTextureStages; ++s)
+        vertexProcessing_.routing.stage[s] = TexCoordRoute{int(state_.tss(s, TextureStageState::TexCoordIndex) & 7), -1};
+    }
     vertexDirty_ = 0;
   }
 
   // Samplers for the stages that run. Unchanged, they still follow their textures' pixels
   // where those are read through a decoded copy.
   constexpr std::uint32_t kSamplerInputs = kDirtyStages | kDirtySamplers | kDirtyTextures;
+  const shader::Program* pixelProgram =
+      pixelShader_ ? &static_cast<const shader::SoftwareShader&>(*pixelShader_).program() : nullptr;
+  if (pixelProgram) {
+    // The samplers the pixel shader reads, by sampler number rather than stage.
+    for (int s = 0; s < kMaxSamplers; ++s) {
+      pixelBound_.samplers[s] = nullptr;
+      if (pixelProgram->samplers[std::size_t(s)] == shader::TextureKind::None) continue;
+      if (dirty_ & kSamplerInputs) prepareSampler(state_.textures[s].get(), state_, s, shaderSamplers_[s]);
+      else if (shaderSamplers_[s].bound && shaderSamplers_[s].decodes)
+        refreshSamplerTexels(state_.textures[s].get(), shaderSamplers_[s]);
+      if (shaderSamplers_[s].bound) pixelBound_.samplers[s] = &shaderSamplers_[s];
+    }
+  }
   if (dirty_ & kSamplerInputs) {
     preparedSamplers_ = 0;
     for (int s = 0; s < kMaxTextureStages; ++s) {
@@ -186,12 +225,27 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
     if (!std::isfinite(setup_.depthBias)) setup_.depthBias = 0.0f;
     if (!std::isfinite(setup_.slopeScaleDepthBias)) setup_.slopeScaleDepthBias = 0.0f;
     setup_.sprite = state_.rs(RenderState::PointSpriteEnable) != 0;
+    pixel_.pixelShader = nullptr;
+    if (pixelProgram) {
+      // The shader takes the place of the stages and of every fast routine; setup
+      // interpolates whatever it reads, all four components.
+      pixel_.pixelShader = &pixelBound_;
+      pixel_.span = pixel_.affineSpan = shader::shaderSpan;
+      pixel_.rows = pixel_.affineRows = shader::shaderRows;
+      pixel_.copyRows = nullptr;
+      pixel_.copyRoutine = 0;
+      pixel_.routine = 0;
+      setup_.texSetMask = (pixelProgram->inputMask >> shader::kInTex0) & 0xFF;
+      setup_.texComponents = 4;
+      setup_.specular = (pixelProgram->inputMask & (1u << shader::kInColor1)) != 0;
+    }
     cull_ = Cull(state_.rs(RenderState::CullMode));
     fill_ = FillMode(state_.rs(RenderState::FillMode));
     dirty_ &= ~kPixelInputs;
   }
   // The row kernels in use can be switched between draws (tests and measurements do).
   pixel_.kernels = &spanKernels();
+  if (vertexShader_ || pixelShader_) bindShaders();
 }
 
 void SoftwareDevice::drawPrimitives(PrimitiveType type, std::uint32_t count, const void* indices,

@@ -293,6 +293,24 @@ inline std::uint32_t shadeTexel(std::uint32_t t, std::uint32_t d, bool modulateC
   return out | a << 24;
 }
 
+// Fog, the alpha test, depth and stencil, blending and the write mask for one pixel of a
+// row whose colour is made.
+inline void pixelTail(const PixelContext& c, const Gradients& g, std::uint8_t* row, std::uint8_t* drow, int dBytes,
+                      int x, float fx, float fy, float q, std::uint32_t color, float z) {
+  if (c.fog) color = fogAt(c, g, fx, fy, q, color);
+  if (c.alphaTest && !compare(c.alphaFunc, color >> 24, c.alphaRef)) return;
+  if (drow && (c.depthTest || c.stencil)) {
+    if (!depthStencilTest(c, drow + std::size_t(x) * dBytes, z, g.backFacing)) return;
+  }
+  std::uint8_t* p = row + std::size_t(x) * c.colorBytes;
+  if (c.blend || c.writeMask != 0xF) {
+    std::uint32_t dst = readPixel(c.colorFormat, p);
+    if (c.blend) color = blendPixel(c, color, dst);
+    if (c.writeMask != 0xF) color = applyWriteMask(c.writeMask, color, dst);
+  }
+  writePixel(c.colorFormat, p, color);
+}
+
 }  // namespace
 
 std::uint32_t depthValue(Format format, float z) {
@@ -328,20 +346,16 @@ void genericSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x
                               ? combineStages(c.stages, c.stageCount, diffuse, specular, c.tfactor, texels)
                               : diffuse;
     if (c.specularAdd) color = addSpecular(color, specular);
-    float z = planeAt(g.z, fx, fy);
-    if (c.fog) color = fogAt(c, g, fx, fy, q, color);
-    if (c.alphaTest && !compare(c.alphaFunc, color >> 24, c.alphaRef)) continue;
-    if (drow && (c.depthTest || c.stencil)) {
-      if (!depthStencilTest(c, drow + std::size_t(x) * dBytes, z, g.backFacing)) continue;
-    }
-    std::uint8_t* p = row + std::size_t(x) * c.colorBytes;
-    if (c.blend || c.writeMask != 0xF) {
-      std::uint32_t dst = readPixel(c.colorFormat, p);
-      if (c.blend) color = blendPixel(c, color, dst);
-      if (c.writeMask != 0xF) color = applyWriteMask(c.writeMask, color, dst);
-    }
-    writePixel(c.colorFormat, p, color);
+    pixelTail(c, g, row, drow, dBytes, x, fx, fy, q, color, planeAt(g.z, fx, fy));
   }
+}
+
+void shadePixelTail(const PixelContext& c, const Gradients& g, int x, int y, float q, std::uint32_t color,
+                    float z) {
+  std::uint8_t* row = c.color + std::size_t(y) * c.colorPitch;
+  std::uint8_t* drow = c.depth ? c.depth + std::size_t(y) * c.depthPitch : nullptr;
+  const int dBytes = c.depth ? bytesPerPixel(c.depthFormat) : 0;
+  pixelTail(c, g, row, drow, dBytes, x, float(x) - g.refX, float(y) - g.refY, q, color, z);
 }
 
 // ---- Fast paths (32-bit targets, no tests, full write mask) -------------------------

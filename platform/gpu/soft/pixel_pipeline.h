@@ -20,6 +20,7 @@
 namespace vexlor::platform::gpu::soft {
 
 struct PixelContext;
+namespace shader { struct Bound; }
 
 // Shades pixels x0 <= x < x1 of row y.
 using SpanFn = void (*)(const PixelContext& ctx, const Gradients& g, int y, int x0, int x1);
@@ -123,6 +124,8 @@ struct PixelContext {
   RowsFn copyRows = nullptr;    // that row's rows
   Surface* copyLevel = nullptr;   // with it: level 0 of stage 0's texture
   Surface* colorTarget = nullptr;
+  // A pixel shader in place of the texture stages (its routine in shader/shader_draw.h).
+  const shader::Bound* pixelShader = nullptr;
 };
 
 // Reads the state for a draw and chooses its routine. samplers[i] must be prepared for
@@ -138,6 +141,11 @@ void genericSpan(const PixelContext& ctx, const Gradients& g, int y, int x0, int
 // The rows of a triangle, for the routine the context chose (its rows function when it has
 // one for the primitive's kind, else span by span).
 void shadeRows(const PixelContext& ctx, const Gradients& g, int y, int rows, const int* x0, const int* x1);
+
+// What follows the colour of a pixel: fog, alpha test, depth and stencil, blending and the
+// write mask; for the pixel shader routine, which makes the colour (and perhaps z) itself.
+void shadePixelTail(const PixelContext& ctx, const Gradients& g, int x, int y, float q, std::uint32_t color,
+                    float z);
 
 // Depth as stored: z in 0..1 scaled to the buffer's range.
 std::uint32_t depthValue(Format format, float z);

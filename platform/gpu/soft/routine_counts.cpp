@@ -38,6 +38,15 @@ void RoutineCounts::countForReport(int routine) {
   if (now - since_ >= 1000) report(now);
 }
 
+void RoutineCounts::countShaderForReport(const void* shader, bool pixel, int instructions) {
+  for (ShaderDraws& s : shaders_)
+    if (s.shader == shader) {
+      ++s.draws;
+      return;
+    }
+  shaders_.push_back({shader, pixel, instructions, 1});
+}
+
 void RoutineCounts::report(std::uint32_t now) {
   std::uint64_t all = 0;
   std::string line;
@@ -47,10 +56,14 @@ void RoutineCounts::report(std::uint32_t now) {
     all += window_[i];
     line += ", " + std::string(routines[i].name) + " " + std::to_string(window_[i]);
   }
+  for (const ShaderDraws& s : shaders_)
+    line += std::string(", ") + (s.pixel ? "pixel" : "vertex") + " shader of " + std::to_string(s.instructions) +
+            " instruction" + (s.instructions == 1 ? "" : "s") + " " + std::to_string(s.draws);
   if (all) {
     std::fprintf(stderr, "vexlor gpu: %.2f s, %llu draw%s%s\n", double(now - since_) / 1000.0,
                  static_cast<unsigned long long>(all), all == 1 ? "" : "s", line.c_str());
   }
+  shaders_.clear();
   window_.fill(0);
   since_ = now;
 }

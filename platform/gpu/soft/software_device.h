@@ -17,6 +17,7 @@
 #include "platform/gpu/soft/pixel_pipeline.h"
 #include "platform/gpu/soft/primitive_setup.h"
 #include "platform/gpu/soft/routine_counts.h"
+#include "platform/gpu/soft/shader/shader_draw.h"
 #include "platform/gpu/soft/texture_sampler.h"
 #include "platform/gpu/soft/vertex_fetch.h"
 #include "platform/gpu/soft/vertex_processing.h"
@@ -129,6 +130,26 @@ class SoftwareDevice final : public Device {
                          std::uint32_t* stride) const override;
   Result setIndices(IndexBuffer* indices) override;
   Result getIndices(IndexBuffer** out) const override;
+
+  // ---- Shaders (device_shaders.cpp) ---------------------------------------------
+  Result createVertexShader(const std::uint32_t* tokens, std::size_t count, Shader** out) override;
+  Result createPixelShader(const std::uint32_t* tokens, std::size_t count, Shader** out) override;
+  Result setVertexShader(Shader* shader) override;
+  Result getVertexShader(Shader** out) const override;
+  Result setPixelShader(Shader* shader) override;
+  Result getPixelShader(Shader** out) const override;
+  Result setVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override;
+  Result getVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const override;
+  Result setVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+  Result getVertexShaderConstantI(std::uint32_t start, std::int32_t* data, std::uint32_t count) const override;
+  Result setVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+  Result getVertexShaderConstantB(std::uint32_t start, std::int32_t* data, std::uint32_t count) const override;
+  Result setPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override;
+  Result getPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const override;
+  Result setPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+  Result getPixelShaderConstantI(std::uint32_t start, std::int32_t* data, std::uint32_t count) const override;
+  Result setPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+  Result getPixelShaderConstantB(std::uint32_t start, std::int32_t* data, std::uint32_t count) const override;
 
   Result createStateBlock(StateBlockType type, StateBlock** out) override;
   Result beginStateBlock() override;
@@ -256,6 +277,21 @@ class SoftwareDevice final : public Device {
   // Which routines the draw in progress took: the texel copy, the state's own routine.
   bool copied_ = false, shaded_ = false;
   Gradients copyGradients_;  // a copied quad's planes
+
+  // The programmable stages: the shaders set, their constant registers, and per draw the
+  // programs bound with those constants and the samplers a pixel shader reads.
+  struct ShaderRegisters {
+    float f[kMaxVertexShaderConstants][4] = {};
+    std::int32_t i[kMaxShaderIntConstants][4] = {};
+    std::int32_t b[kMaxShaderBoolConstants] = {};
+  };
+  Ref<Shader> vertexShader_, pixelShader_;
+  ShaderRegisters vertexConstants_, pixelConstants_;
+  shader::Bound vertexBound_, pixelBound_;
+  shader::VertexShaderInput vertexShaderInput_;
+  std::array<SamplerView, kMaxSamplers> shaderSamplers_;
+  // Binds the shaders set for a draw (after preparePipeline).
+  void bindShaders();
 };
 
 }  // namespace vexlor::platform::gpu::soft

@@ -101,6 +101,10 @@ std::uint32_t readColor(const VertexInput::Element& e, std::uint32_t index) {
 
 }  // namespace
 
+void readElementFloats(const VertexInput::Element& e, std::uint32_t index, float out[4]) {
+  readFloats(e, index, out);
+}
+
 bool compileVertexInput(const VertexDeclaration& decl, const StreamView* streams,
                         VertexInput& out) {
   out = VertexInput{};

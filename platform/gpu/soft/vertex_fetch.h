@@ -71,6 +71,10 @@ struct VertexInput {
 bool compileVertexInput(const VertexDeclaration& decl, const StreamView* streams,
                         VertexInput& out);
 
+// Reads one element of vertex `index` as four floats; components the type lacks read as
+// (0, 0, 0, 1).
+void readElementFloats(const VertexInput::Element& e, std::uint32_t index, float out[4]);
+
 // Reads vertices first .. first + count - 1 (the caller checked them against the limit).
 void fetchVertices(const VertexInput& in, std::uint32_t first, std::uint32_t count,
                    TransformedVertex* out);
