@@ -186,7 +186,7 @@ class SessionStrangers : public ::testing::Test {
     Event e = next(*host);
     EXPECT_EQ(int(e.kind), int(EventKind::Message));
     EXPECT_EQ(e.from, 2u);
-    EXPECT_EQ(e.data, Bytes(payload, payload + 2));
+    EXPECT_EQ(Bytes(e.data.begin(), e.data.end()), Bytes(payload, payload + 2));
     ASSERT_TRUE(host->send(0, payload, 2, false));
     e = next(*member);
     EXPECT_EQ(e.from, 1u);
@@ -249,7 +249,7 @@ TEST_F(SessionStrangers, TheHostNamesTheSenderAndGuardsTheSession) {
   const Event e = next(*member);
   EXPECT_EQ(int(e.kind), int(EventKind::Message));
   EXPECT_EQ(e.from, 3u);
-  EXPECT_EQ(e.data, Bytes({'h', 'i'}));
+  EXPECT_EQ(Bytes(e.data.begin(), e.data.end()), Bytes({'h', 'i'}));
   EXPECT_EQ(member->players().size(), 3u);
 
   // Coming back as a member after a migration that never happened is refused.
