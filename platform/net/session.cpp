@@ -313,23 +313,6 @@ struct Session::Impl {
     if (enet && handedToEnet != handed) enet_host_flush(enet);
   }
 
-  // Puts a message the program sent on the wire. When a peer's window is full, part of it
-  // waits in ENet for acknowledgements; those that have come back are read at once, so
-  // the next part leaves now rather than when the program next asks for messages (a
-  // program sending a run of large messages would otherwise send one window per run, and
-  // the late acknowledgements would read as a slow link and shrink the window further).
-  void sendNow() {
-    enet_host_flush(enet);
-    if (backlogged()) service();
-  }
-
-  bool backlogged() const {
-    auto waiting = [](ENetPeer* p) { return p && !enet_list_empty(&p->outgoingCommands); };
-    if (phase != Phase::Hosting) return waiting(hostPeer);
-    return std::any_of(machines.begin(), machines.end(),
-                       [&](const auto& m) { return waiting(m.second.peer); });
-  }
-
   DiscoveryAnswer discoveryAnswer() const {
     DiscoveryAnswer a;
     a.application = application;
@@ -1112,7 +1095,7 @@ bool Session::send(std::uint32_t to, const void* head, std::size_t headSize, con
   const std::uint32_t from = s.ownIds.front();
   if (s.phase == Impl::Phase::Hosting) {
     s.route(from, 0, to, payload, reliable);
-    s.sendNow();
+    enet_host_flush(s.enet);
     return true;
   }
   if (s.phase != Impl::Phase::Joined && s.phase != Impl::Phase::Rejoining) return false;
@@ -1124,7 +1107,7 @@ bool Session::send(std::uint32_t to, const void* head, std::size_t headSize, con
   payload.copyTo(p->data + kSendHeader);
   if (s.phase == Impl::Phase::Joined && s.hostPeer) {
     s.sendPacket(s.hostPeer, p, reliable);
-    s.sendNow();
+    enet_host_flush(s.enet);
   } else if (reliable) {
     s.held.push_back(p);  // goes out once the new host has taken us back
   } else {
