@@ -21,9 +21,7 @@
 // to the session's queue. It touches only the Session's own state: the ENet host and its
 // peers, the player table, the machine list, the event queue and its byte counts, all
 // guarded by the session's one mutex, which every call from the engine thread takes too.
-// Sends go out at once on the caller's thread; a send that finds the peer's window full
-// also reads the acknowledgements that came back (a service pass, as take() makes), so the
-// rest of a large message leaves at once. take() on an empty queue services the
+// Sends go out at once on the caller's thread. take() on an empty queue services the
 // socket itself when the lock is free, and awaitArrival() sleeps on the socket and services
 // it when a datagram comes, until something is queued or the session's wait timer ticks
 // (it ticks every wait period only while the program waits in a loop, so no wait sets a
