@@ -78,10 +78,14 @@ int engineSide() {
   std::printf("%d %d\n", NetDiscoveryPort(), NetGamePort());
   std::fflush(stdout);
   int blocks = 0;
+  int idle = 0;
   for (;;) {
     GetNetMessage();
     if (!NetMessageExists()) {
-      if (getppid() == 1) return 0;
+      // Whether the bench is gone is asked now and then, not once per empty answer: the
+      // raw ENet side asks only when its wait times out, and a system call per empty
+      // answer would load this side alone.
+      if (++idle % 4096 == 0 && getppid() == 1) return 0;
       continue;
     }
     const int from = NetMessagePlayerFrom();
@@ -276,23 +280,29 @@ void RawEnetBlocks(benchmark::State& state) {
 }
 
 // Rounds alternate raw ENet and the engine, so a change in the machine's load touches
-// both; the summary compares the medians.
-constexpr int kRounds = 3;
+// both; which of the two goes first alternates too, so neither always runs in the wake of
+// the other. The summary compares the medians.
+constexpr int kRounds = 5;
+void registerPair(const char* raw, void (*rawRun)(benchmark::State&), const char* engine,
+                  void (*engineRun)(benchmark::State&)) {
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    const std::string rawName = raw + suffix, engineName = engine + suffix;
+    auto add = [](const std::string& name, void (*run)(benchmark::State&)) {
+      benchmark::RegisterBenchmark(name.c_str(), run)->UseRealTime()->MinTime(1.0);
+    };
+    if (round % 2) {
+      add(rawName, rawRun);
+      add(engineName, engineRun);
+    } else {
+      add(engineName, engineRun);
+      add(rawName, rawRun);
+    }
+  }
+}
 void registerRounds() {
-  for (int round = 1; round <= kRounds; ++round) {
-    const std::string suffix = "/round:" + std::to_string(round);
-    benchmark::RegisterBenchmark(("RawEnetRoundTrip" + suffix).c_str(), RawEnetRoundTrip)
-        ->UseRealTime()->MinTime(1.0);
-    benchmark::RegisterBenchmark(("EngineRoundTrip" + suffix).c_str(), EngineRoundTrip)
-        ->UseRealTime()->MinTime(1.0);
-  }
-  for (int round = 1; round <= kRounds; ++round) {
-    const std::string suffix = "/round:" + std::to_string(round);
-    benchmark::RegisterBenchmark(("RawEnetBlocks" + suffix).c_str(), RawEnetBlocks)
-        ->UseRealTime()->MinTime(1.0);
-    benchmark::RegisterBenchmark(("EngineBlocks" + suffix).c_str(), EngineBlocks)
-        ->UseRealTime()->MinTime(1.0);
-  }
+  registerPair("RawEnetRoundTrip", RawEnetRoundTrip, "EngineRoundTrip", EngineRoundTrip);
+  registerPair("RawEnetBlocks", RawEnetBlocks, "EngineBlocks", EngineBlocks);
 }
 
 // Collects the figures to print engine / raw ENet ratios after the table.

@@ -34,9 +34,11 @@ bool targetOf(int player, std::uint32_t& id) {
   return true;
 }
 
+// The data goes from where it lies straight into the packet, behind the header.
 void sendMessage(std::uint32_t to, int type, const void* data, std::size_t size, bool guaranteed) {
-  const std::vector<std::uint8_t> message = buildMessage(type, data, size);
-  if (!state().session->send(to, message.data(), message.size(), guaranteed)) warn(8505);
+  std::uint8_t header[kMessageHeader];
+  writeHeader(header, type, size);
+  if (!state().session->send(to, header, sizeof header, data, size, guaranteed)) warn(8505);
 }
 
 // Sends the scratch block as a message of the type, once a conversion filled it.
@@ -256,7 +258,6 @@ char* NetMessageString(char* oldString) {
         zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - c.data.data()) : c.data.size();
     text.assign(reinterpret_cast<const char*>(c.data.data()), n);
     c.data.clear();
-    c.data.shrink_to_fit();
     c.hasData = false;
   }
   char* result = nullptr;
@@ -290,7 +291,6 @@ void NetMessageMemoryBlock(int block) {
   }
   std::memcpy(data, c.data.data(), c.data.size());
   c.data.clear();
-  c.data.shrink_to_fit();
   c.hasData = false;
 }
 

@@ -106,8 +106,7 @@ void receiveAll() {
         // The data stays in the buffer it arrived in, without the header.
         const std::size_t offset = std::size_t(view.data - e.data.data());
         m.data = std::move(e.data);
-        m.data.resize(offset + view.size);
-        m.data.erase(m.data.begin(), m.data.begin() + std::ptrdiff_t(offset));
+        m.data.narrow(offset, view.size);
         m.from = e.from;
         m.to = e.to;
         s.queue.push_back(std::move(m));

@@ -52,9 +52,10 @@ enum MessageType : int {
   kInteger = 1, kFloat, kString, kMemoryBlock, kImage, kBitmap, kSound, kMesh
 };
 
+// The data of a message stays in the packet it arrived in until the program takes it.
 struct QueuedMessage {
   int type = 0;
-  std::vector<std::uint8_t> data;
+  pnet::Payload data;
   std::uint32_t from = 0;
   std::uint32_t to = 0;
 };
@@ -65,7 +66,7 @@ struct CurrentMessage {
   std::uint32_t to = 0;
   int present = 0;
   std::uint8_t value[4] = {};     // types 1 and 2
-  std::vector<std::uint8_t> data;  // the other types
+  pnet::Payload data;              // the other types
   bool hasData = false;
 };
 

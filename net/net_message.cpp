@@ -17,10 +17,14 @@ std::uint32_t get32(const std::uint8_t* p) {
 
 }  // namespace
 
+void writeHeader(std::uint8_t* out, int type, std::size_t size) {
+  put32(out, std::uint32_t(type));
+  put32(out + 4, std::uint32_t(size));
+}
+
 std::vector<std::uint8_t> buildMessage(int type, const void* data, std::size_t size) {
   std::vector<std::uint8_t> out(kMessageHeader + size);
-  put32(out.data(), std::uint32_t(type));
-  put32(out.data() + 4, std::uint32_t(size));
+  writeHeader(out.data(), type, size);
   if (size) std::memcpy(out.data() + kMessageHeader, data, size);
   return out;
 }

@@ -11,6 +11,8 @@ namespace vexlor::multiplayer {
 
 constexpr std::size_t kMessageHeader = 8;
 
+// Writes the header of a message carrying size bytes of data (kMessageHeader bytes).
+void writeHeader(std::uint8_t* out, int type, std::size_t size);
 // Builds a message around data.
 std::vector<std::uint8_t> buildMessage(int type, const void* data, std::size_t size);
 

@@ -17,6 +17,8 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
+#include <new>
 
 #include "platform/net/discovery_socket.h"
 
@@ -51,6 +53,21 @@ ENetPacket* makePacket(const std::vector<std::uint8_t>& bytes, bool reliable) {
   return enet_packet_create(bytes.data(), bytes.size(),
                             reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
+
+// A payload as it is handed to the session: up to two pieces lying apart (a message
+// header and the data it carries), copied once, into whatever carries them on.
+struct Pieces {
+  const std::uint8_t* head = nullptr;
+  std::size_t headSize = 0;
+  const std::uint8_t* body = nullptr;
+  std::size_t bodySize = 0;
+
+  std::size_t size() const { return headSize + bodySize; }
+  void copyTo(std::uint8_t* out) const {
+    if (headSize) std::memcpy(out, head, headSize);
+    if (bodySize) std::memcpy(out + headSize, body, bodySize);
+  }
+};
 
 std::uint64_t randomKey() {
   std::random_device rd;
@@ -126,6 +143,7 @@ struct Session::Impl {
   Clock::time_point rejoinDeadline{};
 
   std::uint64_t handedToEnet = 0;  // packets and connects given to ENet, for serviceHere
+  ENetPacket* arriving = nullptr;  // the packet being handled, until the queue takes it over
 
   std::deque<Queued> queue;
   std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
@@ -316,6 +334,7 @@ struct Session::Impl {
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         const bool reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+        arriving = event.packet;
         Packet packet;
         const bool valid =
             decodePacket(event.packet->data, event.packet->dataLength, limits, packet);
@@ -327,7 +346,8 @@ struct Session::Impl {
           memberReceive(packet, reliable);
         else
           enet_peer_disconnect_now(event.peer, 0);
-        enet_packet_destroy(event.packet);
+        if (arriving) enet_packet_destroy(arriving);  // not kept by the queue
+        arriving = nullptr;
         break;
       }
       case ENET_EVENT_TYPE_NONE:
@@ -435,9 +455,9 @@ struct Session::Impl {
     }
   }
 
-  ENetPacket* deliverPacket(std::uint32_t from, std::uint32_t to, const std::uint8_t* payload,
-                            std::size_t size, bool reliable) {
-    ENetPacket* p = enet_packet_create(nullptr, kDeliverHeader + size,
+  ENetPacket* deliverPacket(std::uint32_t from, std::uint32_t to, const Pieces& payload,
+                            bool reliable) {
+    ENetPacket* p = enet_packet_create(nullptr, kDeliverHeader + payload.size(),
                                        reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!p) return nullptr;
     p->data[0] = std::uint8_t(PacketKind::Deliver);
@@ -445,13 +465,13 @@ struct Session::Impl {
       p->data[1 + i] = std::uint8_t(from >> (8 * i));
       p->data[5 + i] = std::uint8_t(to >> (8 * i));
     }
-    if (size) std::memcpy(p->data + kDeliverHeader, payload, size);
+    payload.copyTo(p->data + kDeliverHeader);
     return p;
   }
 
-  void deliverTo(Machine& m, std::uint32_t from, std::uint32_t to, const std::uint8_t* payload,
-                 std::size_t size, bool reliable) {
-    ENetPacket* p = deliverPacket(from, to, payload, size, reliable);
+  void deliverTo(Machine& m, std::uint32_t from, std::uint32_t to, const Pieces& payload,
+                 bool reliable) {
+    ENetPacket* p = deliverPacket(from, to, payload, reliable);
     if (!p) return;
     if (m.peer)
       sendPacket(m.peer, p, reliable);
@@ -462,26 +482,26 @@ struct Session::Impl {
   }
 
   // Host: hands a message to its receivers. source: the machine it came from (0: ours).
-  void route(std::uint32_t from, std::uint64_t source, std::uint32_t to,
-             const std::uint8_t* payload, std::size_t size, bool reliable) {
+  void route(std::uint32_t from, std::uint64_t source, std::uint32_t to, const Pieces& payload,
+             bool reliable) {
     if (to == 0) {
       for (std::uint32_t id : ownIds)
-        if (id != from) pushMessage(from, id, payload, size, reliable, source);
+        if (id != from) pushMessage(from, id, payload, reliable, source);
       for (auto& [key, m] : machines) {
         const bool wants = std::any_of(m.players.begin(), m.players.end(),
                                        [&](std::uint32_t id) { return id != from; });
-        if (wants) deliverTo(m, from, 0, payload, size, reliable);
+        if (wants) deliverTo(m, from, 0, payload, reliable);
       }
       return;
     }
     auto it = players.find(to);
     if (it == players.end()) return;
     if (it->second.local) {
-      pushMessage(from, to, payload, size, reliable, source);
+      pushMessage(from, to, payload, reliable, source);
       return;
     }
     auto m = machines.find(it->second.machine);
-    if (m != machines.end()) deliverTo(m->second, from, to, payload, size, reliable);
+    if (m != machines.end()) deliverTo(m->second, from, to, payload, reliable);
   }
 
   // ---- The queue to the engine thread -------------------------------------------------
@@ -505,8 +525,11 @@ struct Session::Impl {
     push(std::move(e));
   }
 
-  void pushMessage(std::uint32_t from, std::uint32_t to, const std::uint8_t* payload,
-                   std::size_t size, bool reliable, std::uint64_t source) {
+  // A payload that lies inside the packet being handled takes that packet over (the first
+  // time; a second receiver on this machine gets a copy); any other is copied.
+  void pushMessage(std::uint32_t from, std::uint32_t to, const Pieces& payload, bool reliable,
+                   std::uint64_t source) {
+    const std::size_t size = payload.size();
     if (source != 0 && queuedBytes[source] + size > settings.maxQueuedBytes) {
       // The program is not keeping up with this peer. Unguaranteed messages may be lost;
       // a guaranteed one cannot be, so the peer that outran the bound is let go.
@@ -517,7 +540,16 @@ struct Session::Impl {
     e.kind = EventKind::Message;
     e.from = from;
     e.to = to;
-    e.data.assign(payload, payload + size);
+    if (arriving && payload.bodySize == 0 && payload.head >= arriving->data &&
+        payload.head + size <= arriving->data + arriving->dataLength) {
+      e.data.buffer_ = arriving;
+      e.data.data_ = payload.head;
+      e.data.size_ = size;
+      arriving = nullptr;
+    } else {
+      e.data = Payload(nullptr, size);
+      payload.copyTo(const_cast<std::uint8_t*>(e.data.data()));
+    }
     push(std::move(e), source);
   }
 
@@ -627,7 +659,7 @@ struct Session::Impl {
           return;
         }
         if (m.players.empty()) return;  // a machine without players has no voice
-        route(m.players.front(), key, packet.target, packet.payload, packet.payloadSize,
+        route(m.players.front(), key, packet.target, Pieces{packet.payload, packet.payloadSize},
               reliable);
         break;
       default:
@@ -744,10 +776,11 @@ struct Session::Impl {
         if (packet.target == 0) {
           for (std::uint32_t id : ownIds)
             if (id != packet.id)
-              pushMessage(packet.id, id, packet.payload, packet.payloadSize, reliable, source);
+              pushMessage(packet.id, id, Pieces{packet.payload, packet.payloadSize}, reliable,
+                          source);
         } else if (std::find(ownIds.begin(), ownIds.end(), packet.target) != ownIds.end()) {
-          pushMessage(packet.id, packet.target, packet.payload, packet.payloadSize, reliable,
-                      source);
+          pushMessage(packet.id, packet.target, Pieces{packet.payload, packet.payloadSize},
+                      reliable, source);
         }
         break;
       }
@@ -869,6 +902,40 @@ struct Session::Impl {
     return changed.wait_for(lock, std::chrono::milliseconds(settings.connectTimeoutMs), done);
   }
 };
+
+// ---- Payload ----------------------------------------------------------------------------
+
+// A payload's buffer is an ENet packet: the one it arrived in, or one made for a copy.
+Payload::Payload(const void* bytes, std::size_t size) {
+  ENetPacket* p = enet_packet_create(bytes, size, 0);
+  if (!p) throw std::bad_alloc();
+  buffer_ = p;
+  data_ = p->data;
+  size_ = size;
+}
+
+Payload& Payload::operator=(Payload&& other) noexcept {
+  if (this != &other) {
+    clear();
+    buffer_ = std::exchange(other.buffer_, nullptr);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void Payload::narrow(std::size_t offset, std::size_t size) {
+  offset = std::min(offset, size_);
+  data_ += offset;
+  size_ = std::min(size, size_ - offset);
+}
+
+void Payload::clear() {
+  if (buffer_) enet_packet_destroy(static_cast<ENetPacket*>(buffer_));
+  buffer_ = nullptr;
+  data_ = nullptr;
+  size_ = 0;
+}
 
 // ---- Session ----------------------------------------------------------------------------
 
@@ -1015,23 +1082,29 @@ bool Session::destroyPlayer(std::uint32_t id) {
 }
 
 bool Session::send(std::uint32_t to, const void* payload, std::size_t size, bool reliable) {
+  return send(to, payload, size, nullptr, 0, reliable);
+}
+
+bool Session::send(std::uint32_t to, const void* head, std::size_t headSize, const void* body,
+                   std::size_t bodySize, bool reliable) {
   Impl& s = *impl_;
+  const Pieces payload{static_cast<const std::uint8_t*>(head), headSize,
+                       static_cast<const std::uint8_t*>(body), bodySize};
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.ownIds.empty() || size > s.settings.maxMessageBytes) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(payload);
+  if (s.ownIds.empty() || payload.size() > s.settings.maxMessageBytes) return false;
   const std::uint32_t from = s.ownIds.front();
   if (s.phase == Impl::Phase::Hosting) {
-    s.route(from, 0, to, bytes, size, reliable);
+    s.route(from, 0, to, payload, reliable);
     enet_host_flush(s.enet);
     return true;
   }
   if (s.phase != Impl::Phase::Joined && s.phase != Impl::Phase::Rejoining) return false;
-  ENetPacket* p = enet_packet_create(nullptr, kSendHeader + size,
+  ENetPacket* p = enet_packet_create(nullptr, kSendHeader + payload.size(),
                                      reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!p) return false;
   p->data[0] = std::uint8_t(PacketKind::Send);
   for (int i = 0; i < 4; ++i) p->data[1 + i] = std::uint8_t(to >> (8 * i));
-  if (size) std::memcpy(p->data + kSendHeader, bytes, size);
+  payload.copyTo(p->data + kSendHeader);
   if (s.phase == Impl::Phase::Joined && s.hostPeer) {
     s.sendPacket(s.hostPeer, p, reliable);
     enet_host_flush(s.enet);

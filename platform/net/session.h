@@ -94,12 +94,40 @@ struct PlayerInfo {
 
 enum class EventKind { Message, PlayerCreated, PlayerDestroyed, SessionLost, NowHosting };
 
+// A message's bytes, kept in the buffer they arrived in: a message goes from the socket to
+// the program without being copied on the way. Move-only; frees its buffer when destroyed.
+class Payload {
+ public:
+  Payload() = default;
+  Payload(const void* bytes, std::size_t size);  // a copy of the bytes
+  ~Payload() { clear(); }
+  Payload(Payload&& other) noexcept { *this = std::move(other); }
+  Payload& operator=(Payload&& other) noexcept;
+  Payload(const Payload&) = delete;
+  Payload& operator=(const Payload&) = delete;
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* begin() const { return data_; }
+  const std::uint8_t* end() const { return data_ + size_; }
+  // Keeps size bytes from offset on (both within what it holds).
+  void narrow(std::size_t offset, std::size_t size);
+  void clear();  // frees the buffer
+
+ private:
+  friend class Session;  // its network code hands over the packets that arrive
+  void* buffer_ = nullptr;  // the packet the bytes arrived in
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct Event {
   EventKind kind = EventKind::Message;
   std::uint32_t from = 0;    // Message: sender id
   std::uint32_t to = 0;      // Message: receiving local player id
   std::uint32_t player = 0;  // PlayerCreated, PlayerDestroyed
-  std::vector<std::uint8_t> data;
+  Payload data;
 };
 
 enum class JoinResult { Joined, Full, Failed };
@@ -143,6 +171,10 @@ class Session {
 
   // Sends from this machine's first player to a player id, or to everyone else (0).
   bool send(std::uint32_t to, const void* payload, std::size_t size, bool reliable);
+  // The same for a payload made of a head and a body lying apart (a message header and the
+  // data it carries): they are copied once, straight into the packet.
+  bool send(std::uint32_t to, const void* head, std::size_t headSize, const void* body,
+            std::size_t bodySize, bool reliable);
   // Takes the oldest queued message or event; false when there is none. With the queue
   // empty, the caller services the connection itself when the network thread is not.
   bool take(Event& out);

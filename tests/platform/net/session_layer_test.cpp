@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/net/protocol.h"
@@ -186,7 +187,7 @@ class SessionStrangers : public ::testing::Test {
     Event e = next(*host);
     EXPECT_EQ(int(e.kind), int(EventKind::Message));
     EXPECT_EQ(e.from, 2u);
-    EXPECT_EQ(e.data, Bytes(payload, payload + 2));
+    EXPECT_EQ(Bytes(e.data.begin(), e.data.end()), Bytes(payload, payload + 2));
     ASSERT_TRUE(host->send(0, payload, 2, false));
     e = next(*member);
     EXPECT_EQ(e.from, 1u);
@@ -249,7 +250,7 @@ TEST_F(SessionStrangers, TheHostNamesTheSenderAndGuardsTheSession) {
   const Event e = next(*member);
   EXPECT_EQ(int(e.kind), int(EventKind::Message));
   EXPECT_EQ(e.from, 3u);
-  EXPECT_EQ(e.data, Bytes({'h', 'i'}));
+  EXPECT_EQ(Bytes(e.data.begin(), e.data.end()), Bytes({'h', 'i'}));
   EXPECT_EQ(member->players().size(), 3u);
 
   // Coming back as a member after a migration that never happened is refused.
@@ -257,6 +258,43 @@ TEST_F(SessionStrangers, TheHostNamesTheSenderAndGuardsTheSession) {
   liar.say(encodeRejoin(app, info.instance, 0, {2}));
   EXPECT_TRUE(liar.hungUp());
   stillTalking(9);
+}
+
+// A message to everyone has two receivers on each machine here: the first takes over the
+// packet the message arrived in, the second gets its own copy. Large enough to arrive in
+// fragments, and sent as a head and a body as the engine sends its messages.
+using SessionPayloads = SessionStrangers;
+
+TEST_F(SessionPayloads, ALargeMessageReachesEveryPlayerOfAMachineWhole) {
+  const std::uint32_t alice2 = host->createPlayer("Alice2");
+  ASSERT_NE(alice2, 0u);
+  expectEvent(*member, EventKind::PlayerCreated, alice2);
+  const std::uint32_t bob2 = member->createPlayer("Bob2");
+  ASSERT_NE(bob2, 0u);
+  expectEvent(*host, EventKind::PlayerCreated, bob2);
+
+  Bytes big(200000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 31 + 7);
+  auto expectArrivals = [&](Session& at, std::uint32_t from, std::set<std::uint32_t> receivers) {
+    std::set<std::uint32_t> got;
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+      const Event e = next(at);
+      ASSERT_EQ(int(e.kind), int(EventKind::Message));
+      EXPECT_EQ(e.from, from);
+      EXPECT_TRUE(Bytes(e.data.begin(), e.data.end()) == big) << "to " << e.to;
+      got.insert(e.to);
+    }
+    EXPECT_EQ(got, receivers);
+  };
+
+  ASSERT_TRUE(member->send(0, big.data(), 8, big.data() + 8, big.size() - 8, true));
+  expectArrivals(*host, 2, {1, alice2});
+  expectArrivals(*member, 2, {bob2});  // relayed back to the sender's other player
+
+  ASSERT_TRUE(host->send(0, big.data(), big.size(), true));
+  expectArrivals(*host, 1, {alice2});
+  expectArrivals(*member, 1, {2, bob2});
+  stillTalking(5);
 }
 
 }  // namespace
