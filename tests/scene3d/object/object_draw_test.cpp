@@ -59,14 +59,16 @@ TEST_F(ObjectDrawTest, RenderStatesAreSetOnlyWhenTheyChange) {
   square(1, 0, 0xFF0000);
   object::Manager& manager = object::objectState().manager;
   const ObjectLink& link = GetLinkTable().object;
+  // The count runs on over the tests of one process: only what these draws add counts.
+  const std::uint64_t before = manager.stateChanges();
   link.DrawOpaque();
-  const std::uint64_t one = manager.stateChanges();
+  const std::uint64_t one = manager.stateChanges() - before;
   EXPECT_GT(one, 0u);
   // A second mesh of the same flags costs no further render state; one that differs in a
   // single flag costs exactly that state.
   square(2, 1, 0x00FF00);
   link.DrawOpaque();
-  EXPECT_EQ(manager.stateChanges() - one, one);  // each pass starts from nothing known
+  EXPECT_EQ(manager.stateChanges() - before - one, one);  // each pass starts from nothing known
   const std::uint64_t two = manager.stateChanges();
   rootMesh(2).wireframe = true;
   link.DrawOpaque();
