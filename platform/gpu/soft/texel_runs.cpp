@@ -48,6 +48,27 @@ const TexelRuns* SoftSurfaceCache::runs(const MipLevelView& level) {
   return runs_.get();
 }
 
+const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w, int h) {
+  if (w > kMaxInkSide || h > kMaxInkSide || w <= 0 || h <= 0 || l.width > 0xFFFF || l.height > 0xFFFF) return nullptr;
+  const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(y)) << 16 |
+                            std::uint64_t(w) << 32 | std::uint64_t(h) << 48;
+  if (auto found = inks_.find(key); found != inks_.end()) return &found->second;
+  if (inks_.size() >= kMaxInks) inks_.clear();
+  RectInk& ink = inks_[key];
+  for (int row = 0; row < h; ++row) {
+    const std::uint32_t* t = l.texels + std::size_t(y + row) * std::size_t(l.pitch) + std::size_t(x);
+    for (int a = 0; a < w;) {
+      int b = a + 1;
+      while (b < w && t[b] == t[a]) ++b;
+      const InkSpan span{std::uint8_t(row), std::uint8_t(a), std::uint8_t(b - a), t[a]};
+      ink.all.push_back(span);
+      if (t[a] >> 24) ink.lit.push_back(span);
+      a = b;
+    }
+  }
+  return &ink;
+}
+
 void markWrittenByDevice(Surface& s, bool whole) {
   SoftSurfaceCache* c = SoftSurfaceCache::find(s);
   const bool opaque = s.format() == Format::X8R8G8B8 && (whole || (c && c->opaqueUnused));

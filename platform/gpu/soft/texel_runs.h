@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/resources.h"
@@ -46,6 +47,18 @@ class TexelRuns {
   int blocksPerRow_ = 0;
 };
 
+// One small rectangle of a level (a glyph's cell, as text draws it again and again) as its
+// rows' runs of equal texels, packed one after the other: drawing it walks one short list
+// instead of looking each row up in the level's runs.
+struct InkSpan {
+  std::uint8_t y, x, n;  // row and first column inside the rectangle, texels in the run
+  std::uint32_t texel;
+};
+struct RectInk {
+  std::vector<InkSpan> all;  // every run of every row, row by row
+  std::vector<InkSpan> lit;  // the runs whose texels have a non-zero alpha byte
+};
+
 class SoftSurfaceCache final : public SurfaceCache {
  public:
   // The surface's cache, made when missing.
@@ -60,11 +73,17 @@ class SoftSurfaceCache final : public SurfaceCache {
   // once it has been asked for them a few times unchanged; null until then, or when
   // runs do not pay.
   const TexelRuns* runs(const MipLevelView& level);
+  // The runs of the w x h texels from (x, y) of `level` (inside it), kept for the next
+  // draw of the same rectangle; null when the rectangle is larger than kMaxInkSide.
+  const RectInk* ink(const MipLevelView& level, int x, int y, int w, int h);
+  static constexpr int kMaxInkSide = 64;
+
   // The texels changed: runs made from them go.
   void forgetRuns() {
     uses_ = 0;
     built_ = false;
     runs_.reset();
+    inks_.clear();
   }
 
   // X8R8G8B8 only: every pixel's unused byte is 0xFF.
@@ -75,6 +94,9 @@ class SoftSurfaceCache final : public SurfaceCache {
   int uses_ = 0;
   bool built_ = false;
   std::unique_ptr<TexelRuns> runs_;
+  // Rectangles by x, y, w and h; dropped together when there are too many.
+  static constexpr std::size_t kMaxInks = 2048;
+  std::unordered_map<std::uint64_t, RectInk> inks_;
 };
 
 // The device wrote pixels of a render target itself, keeping unused bytes opaque (as all
