@@ -128,9 +128,8 @@ void copyInk(const SpanKernels& k, const TexelCopyRows& job, const RectInk& ink,
   const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
   const std::vector<InkSpan>& spans = skipClear && !(alphaOr >> 24) ? ink.lit : ink.all;
   auto* const origin = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y) * job.colorPitch) + x;
-  // Glyph cells hold a texel or two (ink, and the background of opaque text): their
-  // shadings are kept, the most recent first.
-  constexpr int kKept = 4;
+  // The rectangle's few texels, shaded as they come.
+  constexpr int kKept = RectInk::kMaxTexels;
   std::uint32_t keptTexel[kKept], keptShade[kKept];
   int kept = 0;
   for (const InkSpan& span : spans) {

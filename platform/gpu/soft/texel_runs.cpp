@@ -52,7 +52,8 @@ const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w,
   if (w > kMaxInkSide || h > kMaxInkSide || w <= 0 || h <= 0 || l.width > 0xFFFF || l.height > 0xFFFF) return nullptr;
   const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(y)) << 16 |
                             std::uint64_t(w) << 32 | std::uint64_t(h) << 48;
-  if (auto found = inks_.find(key); found != inks_.end()) return &found->second;
+  if (auto found = inks_.find(key); found != inks_.end())
+    return found->second.texelCount <= RectInk::kMaxTexels ? &found->second : nullptr;
   if (inks_.size() >= kMaxInks) inks_.clear();
   RectInk& ink = inks_[key];
   for (int row = 0; row < h; ++row) {
@@ -60,12 +61,26 @@ const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w,
     for (int a = 0; a < w;) {
       int b = a + 1;
       while (b < w && t[b] == t[a]) ++b;
+      int k = 0;
+      while (k < ink.texelCount && ink.texels[k] != t[a]) ++k;
+      if (k == ink.texelCount) {
+        if (k == RectInk::kMaxTexels) {
+          // Kept as too varied (empty), so that it is not scanned again.
+          ink.texelCount = RectInk::kMaxTexels + 1;
+          ink.all.clear();
+          ink.lit.clear();
+          return nullptr;
+        }
+        ink.texels[ink.texelCount++] = t[a];
+      }
       const InkSpan span{std::uint8_t(row), std::uint8_t(a), std::uint8_t(b - a), t[a]};
       ink.all.push_back(span);
       if (t[a] >> 24) ink.lit.push_back(span);
       a = b;
     }
   }
+  ink.all.shrink_to_fit();
+  ink.lit.shrink_to_fit();
   return &ink;
 }
 

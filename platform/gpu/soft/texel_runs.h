@@ -57,6 +57,10 @@ struct InkSpan {
 struct RectInk {
   std::vector<InkSpan> all;  // every run of every row, row by row
   std::vector<InkSpan> lit;  // the runs whose texels have a non-zero alpha byte
+  // Distinct texels: glyph cells have one or two (ink, and an opaque background).
+  static constexpr int kMaxTexels = 4;
+  std::uint32_t texels[kMaxTexels];
+  int texelCount = 0;
 };
 
 class SoftSurfaceCache final : public SurfaceCache {
@@ -74,7 +78,9 @@ class SoftSurfaceCache final : public SurfaceCache {
   // runs do not pay.
   const TexelRuns* runs(const MipLevelView& level);
   // The runs of the w x h texels from (x, y) of `level` (inside it), kept for the next
-  // draw of the same rectangle; null when the rectangle is larger than kMaxInkSide.
+  // draw of the same rectangle; null when the rectangle is larger than kMaxInkSide or
+  // holds more than RectInk::kMaxTexels distinct texels (shading each run anew would then
+  // cost more than the level's runs save).
   const RectInk* ink(const MipLevelView& level, int x, int y, int w, int h);
   static constexpr int kMaxInkSide = 64;
 
