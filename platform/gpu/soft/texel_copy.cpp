@@ -127,36 +127,28 @@ void copyInk(const SpanKernels& k, const TexelCopyRows& job, const RectInk& ink,
   const bool clearStaysClear = Blend && job.how.alphaMode != 2;
   const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
   const std::vector<InkSpan>& spans = skipClear && !(alphaOr >> 24) ? ink.lit : ink.all;
-  auto* const origin = reinterpret_cast<std::uint32_t*>(job.color + std::size_t(y) * job.colorPitch) + x;
-  // The rectangle's few texels, shaded as they come.
-  constexpr int kKept = RectInk::kMaxTexels;
-  std::uint32_t keptTexel[kKept], keptShade[kKept];
-  int kept = 0;
+  // The rectangle's few texels, each shaded once for the draw.
+  std::uint32_t shaded[RectInk::kMaxTexels];
+  for (int i = 0; i < ink.texelCount; ++i) {
+    const std::uint32_t t = ink.texels[i] | alphaOr;
+    k.shade[0](&t, job.diffuse, job.how, &shaded[i], 1, 0);
+  }
+  auto* const origin = reinterpret_cast<std::uint8_t*>(job.color + std::size_t(y) * job.colorPitch) + 4 * std::size_t(x);
   for (const InkSpan& span : spans) {
-    std::uint32_t* p = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(origin) +
-                                                        std::size_t(span.y) * job.colorPitch) +
-                       span.x;
+    std::uint32_t* p =
+        reinterpret_cast<std::uint32_t*>(origin + std::size_t(span.y) * job.colorPitch) + span.x;
     const int n = span.n;
-    const std::uint32_t t = span.texel | alphaOr;
-    if (!(t >> 24) && clearStaysClear) {
+    if (!((ink.texels[span.texel] | alphaOr) >> 24) && clearStaysClear) {
       if (!skipClear)
         for (int i = 0; i < n; ++i) p[i] |= xMask;
       continue;
     }
-    int i = 0;
-    while (i < kept && keptTexel[i] != t) ++i;
-    if (i == kept) {
-      if (kept < kKept) ++kept;
-      i = kept - 1;
-      keptTexel[i] = t;
-      k.shade[0](&t, job.diffuse, job.how, &keptShade[i], 1, 0);
-    }
-    const std::uint32_t lastShade = keptShade[i];
-    const std::uint32_t a = lastShade >> 24;
+    const std::uint32_t s = shaded[span.texel];
+    const std::uint32_t a = s >> 24;
     if (!Blend || a == 255) {
-      std::fill_n(p, n, lastShade | xMask);
+      std::fill_n(p, n, s | xMask);
     } else if (a != 0) {
-      k.blendColor(lastShade, p, n, xMask);
+      k.blendColor(s, p, n, xMask);
     } else if (xMask && !job.targetOpaque) {
       for (int i = 0; i < n; ++i) p[i] |= xMask;
     }
@@ -173,7 +165,7 @@ void copyTexelRect(const PixelContext& c, const Gradients& g, const TexelOffset&
     // A level whose runs pay, drawn a small rectangle at a time (glyphs): the rectangle's
     // own runs, kept, instead of a look-up in the level's runs for each row.
     if (job.runs && !job.alphaTest) {
-      if (const RectInk* ink = caches.level->ink(l, x0 + o.dx, y0 + o.dy, x1 - x0, y1 - y0)) {
+      if (RectInk* ink = caches.level->ink(l, x0 + o.dx, y0 + o.dy, x1 - x0, y1 - y0)) {
         if (c.blend) copyInk<true>(*c.kernels, job, *ink, x0, y0);
         else copyInk<false>(*c.kernels, job, *ink, x0, y0);
         return;

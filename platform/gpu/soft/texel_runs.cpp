@@ -48,14 +48,23 @@ const TexelRuns* SoftSurfaceCache::runs(const MipLevelView& level) {
   return runs_.get();
 }
 
-const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w, int h) {
+RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w, int h) {
   if (w > kMaxInkSide || h > kMaxInkSide || w <= 0 || h <= 0 || l.width > 0xFFFF || l.height > 0xFFFF) return nullptr;
   const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(y)) << 16 |
                             std::uint64_t(w) << 32 | std::uint64_t(h) << 48;
-  if (auto found = inks_.find(key); found != inks_.end())
-    return found->second.texelCount <= RectInk::kMaxTexels ? &found->second : nullptr;
-  if (inks_.size() >= kMaxInks) inks_.clear();
+  Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
+  if (recent.key == key) return recent.ink;
+  if (auto found = inks_.find(key); found != inks_.end()) {
+    RectInk* kept = found->second.texelCount <= RectInk::kMaxTexels ? &found->second : nullptr;
+    recent = Recent{key, kept};
+    return kept;
+  }
+  if (inks_.size() >= kMaxInks) {
+    inks_.clear();
+    for (Recent& r : recent_) r = Recent{};
+  }
   RectInk& ink = inks_[key];
+  recent = Recent{key, nullptr};
   for (int row = 0; row < h; ++row) {
     const std::uint32_t* t = l.texels + std::size_t(y + row) * std::size_t(l.pitch) + std::size_t(x);
     for (int a = 0; a < w;) {
@@ -73,7 +82,7 @@ const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w,
         }
         ink.texels[ink.texelCount++] = t[a];
       }
-      const InkSpan span{std::uint8_t(row), std::uint8_t(a), std::uint8_t(b - a), t[a]};
+      const InkSpan span{std::uint8_t(row), std::uint8_t(a), std::uint8_t(b - a), std::uint8_t(k)};
       ink.all.push_back(span);
       if (t[a] >> 24) ink.lit.push_back(span);
       a = b;
@@ -81,6 +90,7 @@ const RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w,
   }
   ink.all.shrink_to_fit();
   ink.lit.shrink_to_fit();
+  recent.ink = &ink;
   return &ink;
 }
 

@@ -52,12 +52,12 @@ class TexelRuns {
 // instead of looking each row up in the level's runs.
 struct InkSpan {
   std::uint8_t y, x, n;  // row and first column inside the rectangle, texels in the run
-  std::uint32_t texel;
+  std::uint8_t texel;    // which of the rectangle's texels
 };
 struct RectInk {
   std::vector<InkSpan> all;  // every run of every row, row by row
   std::vector<InkSpan> lit;  // the runs whose texels have a non-zero alpha byte
-  // Distinct texels: glyph cells have one or two (ink, and an opaque background).
+  // Its distinct texels: glyph cells have one or two (ink, and an opaque background).
   static constexpr int kMaxTexels = 4;
   std::uint32_t texels[kMaxTexels];
   int texelCount = 0;
@@ -81,7 +81,7 @@ class SoftSurfaceCache final : public SurfaceCache {
   // draw of the same rectangle; null when the rectangle is larger than kMaxInkSide or
   // holds more than RectInk::kMaxTexels distinct texels (shading each run anew would then
   // cost more than the level's runs save).
-  const RectInk* ink(const MipLevelView& level, int x, int y, int w, int h);
+  RectInk* ink(const MipLevelView& level, int x, int y, int w, int h);
   static constexpr int kMaxInkSide = 64;
 
   // The texels changed: runs made from them go.
@@ -90,6 +90,7 @@ class SoftSurfaceCache final : public SurfaceCache {
     built_ = false;
     runs_.reset();
     inks_.clear();
+    for (Recent& r : recent_) r = Recent{};
   }
 
   // X8R8G8B8 only: every pixel's unused byte is 0xFF.
@@ -103,6 +104,13 @@ class SoftSurfaceCache final : public SurfaceCache {
   // Rectangles by x, y, w and h; dropped together when there are too many.
   static constexpr std::size_t kMaxInks = 2048;
   std::unordered_map<std::uint64_t, RectInk> inks_;
+  // The map's recent finds, by a hash of the key (the map's nodes stay where they are).
+  struct Recent {
+    std::uint64_t key = 0;  // 0: empty (no rectangle is 0 wide)
+    RectInk* ink = nullptr;
+  };
+  static constexpr int kRecentBits = 9;
+  Recent recent_[1 << kRecentBits];
 };
 
 // The device wrote pixels of a render target itself, keeping unused bytes opaque (as all
