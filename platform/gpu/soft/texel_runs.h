@@ -89,8 +89,11 @@ class SoftSurfaceCache final : public SurfaceCache {
     uses_ = 0;
     built_ = false;
     runs_.reset();
-    inks_.clear();
-    for (Recent& r : recent_) r = Recent{};
+    // (This runs for every draw into a render target: nothing to do is the common case.)
+    if (!inks_.empty()) {
+      inks_.clear();
+      for (Recent& r : recent_) r = Recent{};
+    }
   }
 
   // X8R8G8B8 only: every pixel's unused byte is 0xFF.
