@@ -114,11 +114,64 @@ CopyCaches copyCachesOf(const PixelContext& c) {
   return CopyCaches{c.copyLevel ? &SoftSurfaceCache::of(*c.copyLevel) : nullptr, target && target->opaqueUnused};
 }
 
+namespace {
+
+// A rectangle's runs copied to pixels from (x, y) as the copy kernels' run walk copies
+// them: each distinct texel shaded once (by the kernels' own shading, so the bytes are
+// theirs), opaque runs filled, translucent ones blended, clear ones over an opaque-kept
+// target skipped. No alpha test (the caller sends those to the kernels).
+template <bool Blend>
+void copyInk(const SpanKernels& k, const TexelCopyRows& job, const RectInk& ink, int x, int y) {
+  const std::uint32_t xMask = job.xMask, alphaOr = job.alphaOr;
+  // As in the kernels: with the texel's alpha in the result, a clear texel shades clear.
+  const bool clearStaysClear = Blend && job.how.alphaMode != 2;
+  const bool skipClear = clearStaysClear && (!xMask || job.targetOpaque);
+  const std::vector<InkSpan>& spans = skipClear && !(alphaOr >> 24) ? ink.lit : ink.all;
+  // The rectangle's few texels, each shaded once for the draw.
+  std::uint32_t shaded[RectInk::kMaxTexels];
+  for (int i = 0; i < ink.texelCount; ++i) {
+    const std::uint32_t t = ink.texels[i] | alphaOr;
+    k.shade[0](&t, job.diffuse, job.how, &shaded[i], 1, 0);
+  }
+  auto* const origin = reinterpret_cast<std::uint8_t*>(job.color + std::size_t(y) * job.colorPitch) + 4 * std::size_t(x);
+  for (const InkSpan& span : spans) {
+    std::uint32_t* p =
+        reinterpret_cast<std::uint32_t*>(origin + std::size_t(span.y) * job.colorPitch) + span.x;
+    const int n = span.n;
+    if (!((ink.texels[span.texel] | alphaOr) >> 24) && clearStaysClear) {
+      if (!skipClear)
+        for (int i = 0; i < n; ++i) p[i] |= xMask;
+      continue;
+    }
+    const std::uint32_t s = shaded[span.texel];
+    const std::uint32_t a = s >> 24;
+    if (!Blend || a == 255) {
+      std::fill_n(p, n, s | xMask);
+    } else if (a != 0) {
+      k.blendColor(s, p, n, xMask);
+    } else if (xMask && !job.targetOpaque) {
+      for (int i = 0; i < n; ++i) p[i] |= xMask;
+    }
+  }
+}
+
+}  // namespace
+
 void copyTexelRect(const PixelContext& c, const Gradients& g, const TexelOffset& o, const CopyCaches& caches, int x0,
                    int x1, int y0, int y1) {
   const MipLevelView& l = c.samplers[0]->level[0][0];
   if (y0 + o.dy >= 0 && y1 + o.dy <= l.height && x0 + o.dx >= 0 && x1 + o.dx <= l.width) {
-    c.kernels->copyRows[c.blend](copyJob(c, g, o, caches), y0, y1 - y0, &x0, &x1, 0);
+    const TexelCopyRows job = copyJob(c, g, o, caches);
+    // A level whose runs pay, drawn a small rectangle at a time (glyphs): the rectangle's
+    // own runs, kept, instead of a look-up in the level's runs for each row.
+    if (job.runs && !job.alphaTest) {
+      if (RectInk* ink = caches.level->ink(l, x0 + o.dx, y0 + o.dy, x1 - x0, y1 - y0)) {
+        if (c.blend) copyInk<true>(*c.kernels, job, *ink, x0, y0);
+        else copyInk<false>(*c.kernels, job, *ink, x0, y0);
+        return;
+      }
+    }
+    c.kernels->copyRows[c.blend](job, y0, y1 - y0, &x0, &x1, 0);
     return;
   }
   // Some rows reach past the level: row by row, each where it belongs.
@@ -260,6 +313,42 @@ bool copyQuadOf(const QuadVertex* const (&t)[2][3], Cull cull, int width, int he
   return true;
 }
 
+// The order the text module and sprite batches write a quad in: left-bottom, left-top,
+// right-bottom, then right-top, right-bottom, left-top. Recognised with a few compares
+// before the general look at the six corners, as strings are mostly such quads and the
+// general look costs as much as copying a small glyph. It takes only quads copyQuadOf
+// takes, and makes the same CopyQuad of them; the rest go to copyQuadOf.
+bool listQuadOf(const std::uint8_t* p, Cull cull, int width, int height, CopyQuad& q) {
+  constexpr std::size_t kSize = sizeof(QuadVertex);
+  static_assert(kSize == 28);
+  // (Compared where they lie: a copy first would make the compares wait for its stores.)
+  if (std::memcmp(p + 4 * kSize, p + 2 * kSize, kSize) != 0 || std::memcmp(p + 5 * kSize, p + kSize, kSize) != 0)
+    return false;
+  QuadVertex v[4];
+  std::memcpy(v, p, sizeof v);
+  const QuadVertex &lb = v[0], &lt = v[1], &rb = v[2], &rt = v[3];
+  if (lb.x != lt.x || rb.x != rt.x || lb.y != rb.y || lt.y != rt.y || lb.u != lt.u || rb.u != rt.u ||
+      lb.v != rb.v || lt.v != rt.v)
+    return false;
+  if (!(lb.rhw > 0.0f) || !std::isfinite(lb.rhw) || lt.rhw != lb.rhw || rb.rhw != lb.rhw || rt.rhw != lb.rhw ||
+      lt.diffuse != lb.diffuse || rb.diffuse != lb.diffuse || rt.diffuse != lb.diffuse || !std::isfinite(lb.z) ||
+      !std::isfinite(lt.z) || !std::isfinite(rb.z) || !std::isfinite(rt.z))
+    return false;
+  const float left = lb.x, right = rb.x, top = lt.y, bottom = lb.y;
+  if (!(left < right && top < bottom) || !onGrid(left) || !onGrid(right) || !onGrid(top) || !onGrid(bottom) ||
+      -left > kGuardBand || right > kGuardBand || -top > kGuardBand || bottom > kGuardBand)
+    return false;
+  // Both halves turn clockwise on screen.
+  if (cull == Cull::Cw) return false;
+  const double uL = double(lb.u) * width, uR = double(rb.u) * width;
+  const double vT = double(lt.v) * height, vB = double(lb.v) * height;
+  if (!onGrid(uL) || !onGrid(uR) || !onGrid(vT) || !onGrid(vB) || uR - uL != double(right) - left ||
+      vB - vT != double(bottom) - top)
+    return false;
+  q = CopyQuad{left, top, right, bottom, lb.u, lt.v, lb.z, lb.rhw, lb.diffuse};
+  return true;
+}
+
 }  // namespace
 
 bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, const VertexInput& in,
@@ -274,6 +363,11 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
     return false;
   const MipLevelView& level = pixel_.samplers[0]->level[0][0];
   const bool list = type == PrimitiveType::TriangleList;
+  // Vertices laid out as QuadVertex, one after the other (as text and sprites write them).
+  const std::uint8_t* const base = in.position.base;
+  const bool packed = list && in.position.stride == sizeof(QuadVertex) && in.diffuse.present &&
+                      in.diffuse.base == base + 16 && in.diffuse.stride == sizeof(QuadVertex) && tex.base == base + 20 &&
+                      tex.stride == sizeof(QuadVertex);
   // Triangle i's vertices in the order it is drawn (every other strip triangle turned round).
   auto corners = [&](std::uint32_t i, std::uint32_t (&out)[3]) {
     if (list) {
@@ -305,15 +399,22 @@ bool SoftwareDevice::drawCopiedQuads(PrimitiveType type, std::uint32_t count, co
   for (std::uint32_t i = 0; i < count;) {
     bool drawn = false;
     if (i + 1 < count) {
-      QuadVertex v[6];
-      std::uint32_t idx[2][3];
-      corners(i, idx[0]);
-      corners(i + 1, idx[1]);
-      for (int k = 0; k < 6; ++k) v[k] = readQuadVertex(in, tex, idx[k / 3][k % 3]);
-      const QuadVertex* const t[2][3] = {{&v[0], &v[1], &v[2]}, {&v[3], &v[4], &v[5]}};
       CopyQuad q;
       TexelOffset o;
-      if (copyQuadOf(t, cull_, level.width, level.height, q)) {
+      bool quad = false;
+      if (packed) {
+        quad = listQuadOf(base + std::size_t(first + 3 * i) * sizeof(QuadVertex), cull_, level.width, level.height, q);
+      }
+      if (!quad) {
+        QuadVertex v[6];
+        std::uint32_t idx[2][3];
+        corners(i, idx[0]);
+        corners(i + 1, idx[1]);
+        for (int k = 0; k < 6; ++k) v[k] = readQuadVertex(in, tex, idx[k / 3][k % 3]);
+        const QuadVertex* const t[2][3] = {{&v[0], &v[1], &v[2]}, {&v[3], &v[4], &v[5]}};
+        quad = copyQuadOf(t, cull_, level.width, level.height, q);
+      }
+      if (quad) {
         // The planes setup would give the quad's triangles.
         g.refX = q.left;
         g.refY = q.top;

@@ -48,6 +48,52 @@ const TexelRuns* SoftSurfaceCache::runs(const MipLevelView& level) {
   return runs_.get();
 }
 
+RectInk* SoftSurfaceCache::ink(const MipLevelView& l, int x, int y, int w, int h) {
+  if (w > kMaxInkSide || h > kMaxInkSide || w <= 0 || h <= 0 || l.width > 0xFFFF || l.height > 0xFFFF) return nullptr;
+  const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(y)) << 16 |
+                            std::uint64_t(w) << 32 | std::uint64_t(h) << 48;
+  Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
+  if (recent.key == key) return recent.ink;
+  if (auto found = inks_.find(key); found != inks_.end()) {
+    RectInk* kept = found->second.texelCount <= RectInk::kMaxTexels ? &found->second : nullptr;
+    recent = Recent{key, kept};
+    return kept;
+  }
+  if (inks_.size() >= kMaxInks) {
+    inks_.clear();
+    for (Recent& r : recent_) r = Recent{};
+  }
+  RectInk& ink = inks_[key];
+  recent = Recent{key, nullptr};
+  for (int row = 0; row < h; ++row) {
+    const std::uint32_t* t = l.texels + std::size_t(y + row) * std::size_t(l.pitch) + std::size_t(x);
+    for (int a = 0; a < w;) {
+      int b = a + 1;
+      while (b < w && t[b] == t[a]) ++b;
+      int k = 0;
+      while (k < ink.texelCount && ink.texels[k] != t[a]) ++k;
+      if (k == ink.texelCount) {
+        if (k == RectInk::kMaxTexels) {
+          // Kept as too varied (empty), so that it is not scanned again.
+          ink.texelCount = RectInk::kMaxTexels + 1;
+          ink.all.clear();
+          ink.lit.clear();
+          return nullptr;
+        }
+        ink.texels[ink.texelCount++] = t[a];
+      }
+      const InkSpan span{std::uint8_t(row), std::uint8_t(a), std::uint8_t(b - a), std::uint8_t(k)};
+      ink.all.push_back(span);
+      if (t[a] >> 24) ink.lit.push_back(span);
+      a = b;
+    }
+  }
+  ink.all.shrink_to_fit();
+  ink.lit.shrink_to_fit();
+  recent.ink = &ink;
+  return &ink;
+}
+
 void markWrittenByDevice(Surface& s, bool whole) {
   SoftSurfaceCache* c = SoftSurfaceCache::find(s);
   const bool opaque = s.format() == Format::X8R8G8B8 && (whole || (c && c->opaqueUnused));

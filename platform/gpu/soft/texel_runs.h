@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/resources.h"
@@ -46,6 +47,22 @@ class TexelRuns {
   int blocksPerRow_ = 0;
 };
 
+// One small rectangle of a level (a glyph's cell, as text draws it again and again) as its
+// rows' runs of equal texels, packed one after the other: drawing it walks one short list
+// instead of looking each row up in the level's runs.
+struct InkSpan {
+  std::uint8_t y, x, n;  // row and first column inside the rectangle, texels in the run
+  std::uint8_t texel;    // which of the rectangle's texels
+};
+struct RectInk {
+  std::vector<InkSpan> all;  // every run of every row, row by row
+  std::vector<InkSpan> lit;  // the runs whose texels have a non-zero alpha byte
+  // Its distinct texels: glyph cells have one or two (ink, and an opaque background).
+  static constexpr int kMaxTexels = 4;
+  std::uint32_t texels[kMaxTexels];
+  int texelCount = 0;
+};
+
 class SoftSurfaceCache final : public SurfaceCache {
  public:
   // The surface's cache, made when missing.
@@ -60,11 +77,23 @@ class SoftSurfaceCache final : public SurfaceCache {
   // once it has been asked for them a few times unchanged; null until then, or when
   // runs do not pay.
   const TexelRuns* runs(const MipLevelView& level);
+  // The runs of the w x h texels from (x, y) of `level` (inside it), kept for the next
+  // draw of the same rectangle; null when the rectangle is larger than kMaxInkSide or
+  // holds more than RectInk::kMaxTexels distinct texels (shading each run anew would then
+  // cost more than the level's runs save).
+  RectInk* ink(const MipLevelView& level, int x, int y, int w, int h);
+  static constexpr int kMaxInkSide = 64;
+
   // The texels changed: runs made from them go.
   void forgetRuns() {
     uses_ = 0;
     built_ = false;
     runs_.reset();
+    // (This runs for every draw into a render target: nothing to do is the common case.)
+    if (!inks_.empty()) {
+      inks_.clear();
+      for (Recent& r : recent_) r = Recent{};
+    }
   }
 
   // X8R8G8B8 only: every pixel's unused byte is 0xFF.
@@ -75,6 +104,16 @@ class SoftSurfaceCache final : public SurfaceCache {
   int uses_ = 0;
   bool built_ = false;
   std::unique_ptr<TexelRuns> runs_;
+  // Rectangles by x, y, w and h; dropped together when there are too many.
+  static constexpr std::size_t kMaxInks = 2048;
+  std::unordered_map<std::uint64_t, RectInk> inks_;
+  // The map's recent finds, by a hash of the key (the map's nodes stay where they are).
+  struct Recent {
+    std::uint64_t key = 0;  // 0: empty (no rectangle is 0 wide)
+    RectInk* ink = nullptr;
+  };
+  static constexpr int kRecentBits = 9;
+  Recent recent_[1 << kRecentBits];
 };
 
 // The device wrote pixels of a render target itself, keeping unused bytes opaque (as all
