@@ -119,7 +119,10 @@ TEST(ShaderInstructions, PixelArithmeticAgainstWorkedValues) {
       {"ps_2_0 dp2add", "ps_2_0\n%sdp2add r0, c0, c1, c0.z\nmov oC0, r0", {0.75f, 0.75f, 0.75f, 0.75f}},
       {"ps_1_4 cnd", "ps_1_4\n%scnd r0, c1, c0, c1", {1, 0.25f, -1, 0.1f}},
       {"ps_1_4 bias and bx2", "ps_1_4\n%sadd r0, c1_bias, c1_bx2", {0.75f, -0.75f, -4.5f, -1.2f}},
-      {"ps_1_1 complement and x2 shift", "ps_1_1\n%smov_x2 r0, 1-c1", {0.5f, 1.5f, 4, 1.8f}},
+      // 1.1 results stay within -1..1 after the shift, 1.4 within -8..8.
+      {"ps_1_1 complement and x2 shift", "ps_1_1\n%smov_x2 r0, 1-c1", {0.5f, 1, 1, 1}},
+      {"ps_1_1 range after a subtraction", "ps_1_1\n%ssub r0, c1, c0", {-0.25f, 1, -1, -1}},
+      {"ps_1_4 range", "ps_1_4\n%smul_x4 r0, c0, -c0", {-4, -8, -1, -8}},
       {"ps_1_1 d2 shift and saturate", "ps_1_1\n%smov_d2 r1, c0\nmov_sat r0, r1", {0.5f, 0, 0.25f, 1}},
       // Lanes 0-3 are one row and 4-7 the next; the harness's inputs grow by 1/8 a lane.
       {"ps_3_0 dsx", "ps_3_0\ndcl vPos.xy\n%sdsx r0, vPos.xyxy\nmov oC0, r0", {0.125f, 0.125f, 0.125f, 0.125f}},
