@@ -620,6 +620,7 @@ bool SpirvReader::run(ShaderKind expected) {
         break;
       }
       case opFunction:
+        if (!need(4)) return false;
         if (++functions > 1) return fail("more than one function (calls must be inlined)");
         functionAt = at;
         break;
