@@ -104,8 +104,11 @@ TEST(ShaderInstructions, VertexArithmeticAgainstWorkedValues) {
 
 TEST(ShaderInstructions, VertexOutputsLandInTheirSlotsWhateverRegisterNamesThem) {
   auto ran = run("vs_3_0\ndcl_position v0\ndcl_texcoord2 o3\ndcl_position o0\ndcl_color1 o1\n"
-                 "def c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, c0\nmov o1, c0.wzyx\n",
+                 "dcl_fog o5.x\ndcl_psize o7.x\n"
+                 "def c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, c0\nmov o1, c0.wzyx\nmov o5.x, c0.z\nmov o7.x, c0.y\n",
                  ShaderKind::Vertex);
+  EXPECT_EQ(ran->regs.output[kOutFog].v[0][2], 3.0f);
+  EXPECT_EQ(ran->regs.output[kOutPointSize].v[0][6], 2.0f);
   EXPECT_EQ(ran->regs.output[kOutTex0 + 2].v[1][3], 2.0f);
   EXPECT_EQ(ran->regs.output[kOutColor1].v[0][5], 4.0f);
   EXPECT_EQ(ran->regs.output[kOutPosition].v[0][5], 5.0f / 8.0f);
