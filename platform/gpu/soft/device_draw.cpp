@@ -167,9 +167,9 @@ void SoftwareDevice::preparePipeline(Surface* target, bool pretransformed) {
     prepareVertexProcessing(state_, pretransformed, vertexProcessing_);
     if (vertexShader_) {
       // The shader made every coordinate set: each stage reads the set its index names, as
-      // it stands. User clip planes are not applied to shaded vertices.
+      // it stands. User clip planes are taken in the shader's clip space.
       vertexProcessing_.makerCount = 0;
-      vertexProcessing_.userPlanes = 0;
+      shader::useClipSpacePlanes(state_, vertexProcessing_);
       for (int s = 0; s < kMaxTextureStages; ++s)
         vertexProcessing_.routing.stage[s] = TexCoordRoute{int(state_.tss(s, TextureStageState::TexCoordIndex) & 7), -1};
     }

@@ -83,6 +83,36 @@ TEST_F(ShaderDrawTest, PixelShaderReadsItsSamplerAndScalesByAConstant) {
 }
 
 // VEXLOR_DEBUG=gpu: each second's line names the shaders the draws took.
+// With a vertex shader the user clip planes are in the shader's clip space: x >= 0 keeps
+// the right half, and a second plane y <= 0.5 w (clip y up) cuts the top quarter off it.
+TEST_F(ShaderDrawTest, UserClipPlanesCutShadedVerticesInClipSpace) {
+  makeDevice(64, 64);
+  clearTo(0xFF000000);
+  const VertexElement decl[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}, kDeclEnd};
+  VertexDeclaration* d = nullptr;
+  ASSERT_EQ(dev->createVertexDeclaration(decl, &d), kOk);
+  Ref<VertexDeclaration> declaration = Ref<VertexDeclaration>::adopt(d);
+  Ref<Shader> vs = make("vs_1_1\ndcl_position v0\ndef c0, 1, 0, 0, 1\nmov oPos, v0\nmov oD0, c0\n", ShaderKind::Vertex);
+  ASSERT_TRUE(vs);
+  const float right[4] = {1, 0, 0, 0}, low[4] = {0, -1, 0, 0.5f};
+  ASSERT_EQ(dev->setClipPlane(0, right), kOk);
+  ASSERT_EQ(dev->setClipPlane(3, low), kOk);
+  dev->setRenderState(RenderState::ClipPlaneEnable, clipPlaneBit(0) | clipPlaneBit(3));
+  dev->setVertexDeclaration(declaration.get());
+  dev->setVertexShader(vs.get());
+  const float quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  ASSERT_EQ(dev->drawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(quad[0])), kOk);
+  EXPECT_EQ(px(10, 40), 0xFF000000u);  // left of x = 0
+  EXPECT_EQ(px(50, 4), 0xFF000000u);   // above y = 0.5
+  EXPECT_EQ(px(50, 40), 0xFFFF0000u);
+  EXPECT_EQ(px(34, 20), 0xFFFF0000u);
+  EXPECT_EQ(countPixels(0xFFFF0000u), 32 * 48);
+  // Planes off: the whole quad.
+  dev->setRenderState(RenderState::ClipPlaneEnable, 0);
+  ASSERT_EQ(dev->drawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(quad[0])), kOk);
+  EXPECT_EQ(countPixels(0xFFFF0000u), 64 * 64);
+}
+
 TEST_F(ShaderDrawTest, DebugGpuReportsTheDrawsOfEachShader) {
   ::setenv("VEXLOR_DEBUG", "gpu", 1);
   makeDevice(16, 16);

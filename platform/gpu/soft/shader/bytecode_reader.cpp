@@ -443,6 +443,7 @@ bool Reader::instruction(std::uint32_t token, std::size_t at, std::size_t end) {
     if (a.op == Op::Bem) return fail("bem is not supported");
     std::size_t p = at;
     if (!dest(token, p, end, in.dest)) return false;
+    if (ps() && p_.major == 1) in.dest.clampRange = p_.minor == 4 ? 8.0f : 1.0f;
     if (a.op == Op::Setp ? in.dest.bank != Bank::Predicate : in.dest.bank == Bank::Predicate)
       return fail("predicate written out of place");
     const bool addressWriter = a.op == Op::Mova || (a.op == Op::Mov && vs() && p_.major == 1);

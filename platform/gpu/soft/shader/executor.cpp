@@ -204,7 +204,7 @@ void Run::write(const Instr& in, const Vec& value) {
   const float scale = d.shift >= 0 ? float(1 << d.shift) : 1.0f / float(1 << -d.shift);
   bool lane[kLanes];
   for (int l = 0; l < kLanes; ++l) lane[l] = (on >> l) & 1;
-  if (on == 0xFF && !d.shift && d.bank != Bank::Address) {
+  if (on == 0xFF && !d.shift && d.clampRange == 0.0f && d.bank != Bank::Address) {
     // Every lane running: whole rows.
     for (int c = 0; c < 4; ++c) {
       if (!(d.mask & (1 << c))) continue;
@@ -235,6 +235,7 @@ void Run::write(const Instr& in, const Vec& value) {
     for (int l = 0; l < kLanes; ++l) {
       float x = from[l];
       if (d.shift) x *= scale;
+      if (d.clampRange != 0.0f) x = x < -d.clampRange ? -d.clampRange : x > d.clampRange ? d.clampRange : x;
       if (d.saturate) x = saturate(x);
       to[l] = lane[l] ? x : to[l];
     }

@@ -85,6 +85,10 @@ void shadeVertices(const Bound& shader, const VertexShaderInput& in, const Verte
       if (c[2] < 0.0f) outside |= kOutsideNear;
       if (c[2] > c[3]) outside |= kOutsideFar;
       if (!(c[3] == c[3]) || !(c[2] == c[2])) outside |= kOutsideNear;
+      for (int i = 0; i < vp.userPlanes; ++i) {
+        const float* q = vp.planes[i];
+        if (c[0] * q[0] + c[1] * q[1] + c[2] * q[2] + c[3] * q[3] < 0.0f) outside |= vp.userPlaneBit[i];
+      }
       v.outside = outside;
       v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
       v.diffuse = packColor(r.output[kOutColor0], l);
@@ -98,6 +102,17 @@ void shadeVertices(const Bound& shader, const VertexShaderInput& in, const Verte
       if (outside == 0) projectVertex(vp, v);
       else v.screen = 0;
     }
+  }
+}
+
+void useClipSpacePlanes(const DeviceState& state, VertexProcessing& vp) {
+  vp.userPlanes = 0;
+  const std::uint32_t enabled = state.rs(RenderState::ClipPlaneEnable);
+  for (int i = 0; i < kMaxUserClipPlanes; ++i) {
+    if (!(enabled & clipPlaneBit(i))) continue;
+    for (int k = 0; k < 4; ++k) vp.planes[vp.userPlanes][k] = state.clipPlanes[std::size_t(i)][std::size_t(k)];
+    vp.userPlaneBit[vp.userPlanes] = clipPlaneBit(i);
+    ++vp.userPlanes;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/gpu/soft/device_state.h"
 #include "platform/gpu/soft/pixel_pipeline.h"
 #include "platform/gpu/soft/shader/executor.h"
 #include "platform/gpu/soft/vertex_fetch.h"
@@ -27,6 +28,10 @@ bool compileVertexShaderInput(const VertexDeclaration& decl, const StreamView* s
 // the point size limits.
 void shadeVertices(const Bound& shader, const VertexShaderInput& in, const VertexProcessing& vp,
                    std::uint32_t first, std::uint32_t count, TransformedVertex* out);
+
+// The user clip planes a vertex shader's draws are cut at: the enabled planes as they are
+// set, in the clip space the shader's positions are in.
+void useClipSpacePlanes(const DeviceState& state, VertexProcessing& vp);
 
 // The pixel routines of a draw with a pixel shader (PixelContext::pixelShader set).
 void shaderSpan(const PixelContext& c, const Gradients& g, int y, int x0, int x1);

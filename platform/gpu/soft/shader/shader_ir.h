@@ -69,9 +69,9 @@ struct Dest {
   std::uint8_t mask = 0xF;
   bool saturate = false;
   std::int8_t shift = 0;  // result x 2^shift (the oldest pixel models' _x2, _d2, ...)
-  // Colour and fog outputs of the older vertex models are clamped to 0..1 on the way out;
-  // this flag is for the ps_1_x range [-1, 1] of arithmetic results.
-  bool clampSigned = false;
+  // The 1.x pixel models keep arithmetic results in a fixed range (-1..1, -8..8 for 1.4):
+  // results are clamped to +-clampRange after the shift. 0: no clamp.
+  float clampRange = 0.0f;
 };
 
 // Tex flags.

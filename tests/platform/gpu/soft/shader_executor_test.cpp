@@ -104,8 +104,11 @@ TEST(ShaderInstructions, VertexArithmeticAgainstWorkedValues) {
 
 TEST(ShaderInstructions, VertexOutputsLandInTheirSlotsWhateverRegisterNamesThem) {
   auto ran = run("vs_3_0\ndcl_position v0\ndcl_texcoord2 o3\ndcl_position o0\ndcl_color1 o1\n"
-                 "def c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, c0\nmov o1, c0.wzyx\n",
+                 "dcl_fog o5.x\ndcl_psize o7.x\n"
+                 "def c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, c0\nmov o1, c0.wzyx\nmov o5.x, c0.z\nmov o7.x, c0.y\n",
                  ShaderKind::Vertex);
+  EXPECT_EQ(ran->regs.output[kOutFog].v[0][2], 3.0f);
+  EXPECT_EQ(ran->regs.output[kOutPointSize].v[0][6], 2.0f);
   EXPECT_EQ(ran->regs.output[kOutTex0 + 2].v[1][3], 2.0f);
   EXPECT_EQ(ran->regs.output[kOutColor1].v[0][5], 4.0f);
   EXPECT_EQ(ran->regs.output[kOutPosition].v[0][5], 5.0f / 8.0f);
@@ -119,7 +122,10 @@ TEST(ShaderInstructions, PixelArithmeticAgainstWorkedValues) {
       {"ps_2_0 dp2add", "ps_2_0\n%sdp2add r0, c0, c1, c0.z\nmov oC0, r0", {0.75f, 0.75f, 0.75f, 0.75f}},
       {"ps_1_4 cnd", "ps_1_4\n%scnd r0, c1, c0, c1", {1, 0.25f, -1, 0.1f}},
       {"ps_1_4 bias and bx2", "ps_1_4\n%sadd r0, c1_bias, c1_bx2", {0.75f, -0.75f, -4.5f, -1.2f}},
-      {"ps_1_1 complement and x2 shift", "ps_1_1\n%smov_x2 r0, 1-c1", {0.5f, 1.5f, 4, 1.8f}},
+      // 1.1 results stay within -1..1 after the shift, 1.4 within -8..8.
+      {"ps_1_1 complement and x2 shift", "ps_1_1\n%smov_x2 r0, 1-c1", {0.5f, 1, 1, 1}},
+      {"ps_1_1 range after a subtraction", "ps_1_1\n%ssub r0, c1, c0", {-0.25f, 1, -1, -1}},
+      {"ps_1_4 range", "ps_1_4\n%smul_x4 r0, c0, -c0", {-4, -8, -1, -8}},
       {"ps_1_1 d2 shift and saturate", "ps_1_1\n%smov_d2 r1, c0\nmov_sat r0, r1", {0.5f, 0, 0.25f, 1}},
       // Lanes 0-3 are one row and 4-7 the next; the harness's inputs grow by 1/8 a lane.
       {"ps_3_0 dsx", "ps_3_0\ndcl vPos.xy\n%sdsx r0, vPos.xyxy\nmov oC0, r0", {0.125f, 0.125f, 0.125f, 0.125f}},
