@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "image/image_module.h"
+#include "scene3d/maths/device_matrix.h"
 #include "scene3d/matrix/matrix_module.h"
 
 namespace vexlor::matrix {
@@ -9,12 +10,6 @@ namespace vexlor::matrix {
 namespace {
 
 using RS = gpu::RenderState;
-
-gpu::Matrix toMatrix(const m3::Mat4& m) {
-  gpu::Matrix r;
-  std::memcpy(r.m, m.m, sizeof r.m);
-  return r;
-}
 
 void setBlend(gpu::Device& d, gpu::Blend source, gpu::Blend dest) {
   d.setRenderState(RS::SrcBlend, std::uint32_t(source));
@@ -70,7 +65,7 @@ void drawGrid(gpu::Device& d, const Grid& g, bool globalFog, std::uint32_t globa
   d.setSamplerState(0, gpu::SamplerState::MinFilter, std::uint32_t(g.filter));
   d.setSamplerState(0, gpu::SamplerState::MipFilter, std::uint32_t(g.mipFilter));
 
-  d.setTransform(gpu::TransformState::World, toMatrix(g.world));
+  d.setTransform(gpu::TransformState::World, maths3d::toDeviceMatrix(g.world));
   d.setVertexDeclaration(nullptr);
   d.setFVF(kGridFvf);
   d.setStreamSource(0, g.vertexBuffer.get(), 0, sizeof(GridVertex));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/core_data.h"
+#include "scene3d/maths/device_matrix.h"
 #include "scene3d/object/object_ops.h"
 #include "scene3d/object/object_store.h"
 
@@ -23,13 +24,6 @@ constexpr std::uint32_t kSplitPrimitives = 21845;
 
 Mat4 toMat4(const gpu::Matrix& m) {
   Mat4 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[i][j];
-  return r;
-}
-
-gpu::Matrix toMatrix(const Mat4& m) {
-  gpu::Matrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[i][j];
   return r;
@@ -312,7 +306,7 @@ void Manager::drawOverlay() {
       if (!o || !o->locked || o->noDepth || !visibleToCamera(*o)) continue;
       const float fov = (o->fov > 0 ? o->fov : kLockedFov) * kDegrees;
       d->setTransform(gpu::TransformState::Projection,
-                      toMatrix(maths3d::perspectiveFovLH(fov, aspect, zNear, zFar)));
+                      maths3d::toDeviceMatrix(maths3d::perspectiveFovLH(fov, aspect, zNear, zFar)));
       drawObject(*d, n, *o);
     }
     d->setTransform(gpu::TransformState::View, view);
@@ -373,7 +367,7 @@ void Manager::drawMesh(gpu::Device& d, Object& o, const Frame& f, Mesh& m, int s
     world = o.world;
   else
     world = maths3d::multiply(f.combined, o.world);
-  d.setTransform(gpu::TransformState::World, toMatrix(world));
+  d.setTransform(gpu::TransformState::World, maths3d::toDeviceMatrix(world));
 
   applyStates(d, m);
   // A mesh's alpha mapping, and an instance's own colour and see-through amount over the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/image_module.h"
+#include "scene3d/maths/device_matrix.h"
 #include "vexlor/maths.h"
 
 namespace vexlor {
@@ -99,16 +100,10 @@ void applyBlending(gpu::Device& d, const System& s, bool textured) {
   }
 }
 
-gpu::Matrix toMatrix(const m3::Mat4& m) {
-  gpu::Matrix r;
-  std::memcpy(r.m, m.m, sizeof r.m);
-  return r;
-}
-
 // One system's part of the pass; false ends the pass's drawing.
 bool drawSystem(gpu::Device& d, System& s, CoreData* core) {
   commonStates(d);
-  d.setTransform(gpu::TransformState::World, toMatrix(s.world));
+  d.setTransform(gpu::TransformState::World, maths3d::toDeviceMatrix(s.world));
   gpu::Texture* texture = s.image ? image::imageTexture(s.image) : nullptr;
   const bool textured = texture || s.snow;
   d.setTextureStageState(0, TS::ColorOp, std::uint32_t(textured ? gpu::TextureOp::Modulate : gpu::TextureOp::SelectArg2));
